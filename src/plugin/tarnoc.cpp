@@ -1,0 +1,1 @@
+// The value type passed to built-in and external predicates.
