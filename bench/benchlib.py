@@ -1,0 +1,70 @@
+"""Shared helpers of the benchmark scripts: run a command on an instance and
+report wall time and peak memory, for qorvel and for clingo on the same instance.
+
+Each benchmark script generates its instances (in both syntaxes where they
+differ), calls `measure` for each system and prints one table row per
+instance with `report`. Speed is measured here only, never by the test suite.
+"""
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEFAULT_QORVEL = os.path.join(ROOT, 'build', 'qorvel')
+
+
+def ensure_clingo():
+    """Returns the clingo binary, installing Debian's gringo package when root."""
+    path = shutil.which('clingo')
+    if path:
+        return path
+    if os.geteuid() == 0:
+        subprocess.run(['apt-get', 'install', '-y', '-qq', 'gringo'],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return shutil.which('clingo')
+    return None
+
+
+def measure(cmd, timeout=600):
+    """Runs cmd in a child of its own and returns (seconds, peak RSS in MiB, exit status, stdout).
+
+    Peak memory is read from the rusage of a dedicated intermediate process so
+    that earlier runs do not leak into the figure."""
+    probe = ('import resource,subprocess,sys,time;t=time.time();'
+             'p=subprocess.run(sys.argv[1:],stdout=subprocess.PIPE,stderr=subprocess.DEVNULL);'
+             'e=time.time()-t;'
+             'r=resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss;'
+             'sys.stdout.buffer.write(b"%f %d %d\\n"%(e,r,p.returncode)+p.stdout)')
+    try:
+        out = subprocess.run([sys.executable, '-c', probe] + cmd, stdout=subprocess.PIPE,
+                             timeout=timeout).stdout
+    except subprocess.TimeoutExpired:
+        return None, None, None, b''
+    head, _, rest = out.partition(b'\n')
+    secs, rss_kib, rc = head.split()
+    return float(secs), int(rss_kib) / 1024.0, int(rc), rest
+
+
+def write_instance(directory, name, text):
+    path = os.path.join(directory, name)
+    with open(path, 'w') as f:
+        f.write(text)
+    return path
+
+
+def report(rows):
+    """Prints rows of (instance, q_secs, q_mib, c_secs, c_mib) with the time ratio."""
+    print(f"{'instance':34} {'qorvel s':>9} {'MiB':>7} {'clingo s':>9} {'MiB':>7} {'ratio':>6}")
+    for name, qs, qm, cs, cm in rows:
+        def fmt(v, w, p):
+            return f'{v:{w}.{p}f}' if v is not None else f"{'-':>{w}}"
+        ratio = f'{qs / cs:6.2f}' if qs is not None and cs else f"{'-':>6}"
+        print(f'{name:34} {fmt(qs, 9, 3)} {fmt(qm, 7, 1)} {fmt(cs, 9, 3)} {fmt(cm, 7, 1)} {ratio}')
+
+
+def tempdir():
+    return tempfile.mkdtemp(prefix='qorvel-bench-')

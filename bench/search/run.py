@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Search benchmarks: the model generator on instances whose grounding is cheap and whose
+search dominates: 3-colouring of random graphs (first answer set), n-queens (first answer
+set), Hamiltonian cycles (first answer set) and all answer sets of small colouring instances.
+Each instance runs under qorvel and clingo; the table shows wall time, peak memory and the
+time ratio. An instance that qorvel refuses or that times out shows '-'.
+
+    python3 bench/search/run.py [--qorvel PATH] [--timeout SECONDS] [--quick]
+"""
+import argparse
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import benchlib  # noqa: E402
+
+
+def colouring(nodes, degree, seed):
+    rng = random.Random(seed)
+    edges = set()
+    while len(edges) < nodes * degree // 2:
+        a, b = rng.randrange(nodes), rng.randrange(nodes)
+        if a != b:
+            edges.add((min(a, b), max(a, b)))
+    facts = ''.join(f'node({i}).\n' for i in range(nodes))
+    facts += ''.join(f'edge({a},{b}).\n' for a, b in sorted(edges))
+    ours = facts + ('col(X,red) v col(X,green) v col(X,blue) :- node(X).\n'
+                    ':- edge(X,Y), col(X,C), col(Y,C).\n')
+    peer = facts + ('col(X,red) ; col(X,green) ; col(X,blue) :- node(X).\n'
+                    ':- edge(X,Y), col(X,C), col(Y,C).\n')
+    return ours, peer
+
+
+def queens(n):
+    facts = ''.join(f'row({i}).\n' for i in range(1, n + 1))
+    rules = ('q(X,Y) :- row(X), row(Y), not nq(X,Y).\n'
+             'nq(X,Y) :- row(X), row(Y), not q(X,Y).\n'
+             ':- q(X,Y1), q(X,Y2), Y1 != Y2.\n'
+             ':- q(X1,Y), q(X2,Y), X1 != X2.\n'
+             ':- q(X1,Y1), q(X2,Y2), X1 < X2, D = X2 - X1, Y2 = Y1 + D.\n'
+             ':- q(X1,Y1), q(X2,Y2), X1 < X2, D = X2 - X1, Y1 = Y2 + D.\n')
+    ours = facts + rules + ''.join(f'has({i}) :- q({i},Y).\n:- not has({i}).\n'
+                                   for i in range(1, n + 1))
+    peer = ours
+    return ours, peer
+
+
+def hamiltonian(nodes, degree, seed):
+    rng = random.Random(seed)
+    perm = list(range(nodes))
+    rng.shuffle(perm)
+    arcs = {(perm[i], perm[(i + 1) % nodes]) for i in range(nodes)}  # a cycle exists
+    while len(arcs) < nodes * degree:
+        a, b = rng.randrange(nodes), rng.randrange(nodes)
+        if a != b:
+            arcs.add((a, b))
+    facts = ''.join(f'node({i}).\n' for i in range(nodes))
+    facts += ''.join(f'arc({a},{b}).\n' for a, b in sorted(arcs))
+    facts += 'start(0).\n'
+    rules = ('in(X,Y) :- arc(X,Y), not out(X,Y).\n'
+             'out(X,Y) :- arc(X,Y), not in(X,Y).\n'
+             ':- in(X,Y), in(X,Z), Y != Z.\n'
+             ':- in(X,Y), in(Z,Y), X != Z.\n'
+             'reached(X) :- start(X).\n'
+             'reached(Y) :- reached(X), in(X,Y).\n'
+             ':- node(X), not reached(X).\n')
+    return facts + rules, facts + rules
+
+
+def instances(quick):
+    out = []
+    for nodes in ([100] if quick else [100, 200, 300]):
+        out.append((f'3col-{nodes}-n1', colouring(nodes, 4, nodes), ['-n=1'], ['1']))
+    for n in ([8] if quick else [8, 12, 16, 20]):
+        out.append((f'queens-{n}-n1', queens(n), ['-n=1'], ['1']))
+    for nodes in ([10] if quick else [10, 20, 30]):
+        out.append((f'ham-{nodes}-n1', hamiltonian(nodes, 3, nodes), ['-n=1'], ['1']))
+    for nodes in ([8] if quick else [8, 10, 12]):
+        out.append((f'3col-{nodes}-all', colouring(nodes, 2, nodes), ['-n=0'], ['0']))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
+    ap.add_argument('--timeout', type=int, default=300)
+    ap.add_argument('--quick', action='store_true')
+    args = ap.parse_args()
+    clingo = benchlib.ensure_clingo()
+    d = benchlib.tempdir()
+    rows = []
+    for name, (ours, peer), qargs, cargs in instances(args.quick):
+        qp = benchlib.write_instance(d, name + '.dl', ours)
+        cp = benchlib.write_instance(d, name + '.lp', peer)
+        qs, qm, qrc, _ = benchlib.measure([args.qorvel, '-silent'] + qargs + [qp], args.timeout)
+        if qrc != 0:
+            qs = qm = None
+        cs = cm = None
+        if clingo:
+            cs, cm, crc, _ = benchlib.measure([clingo, '-q'] + cargs + [cp], args.timeout)
+            if crc not in (0, 10, 20, 30):
+                cs = cm = None
+        rows.append((name, qs, qm, cs, cm))
+    benchlib.report(rows)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,236 @@
+// Construction, one search pass (run) and the reporting of answer sets of the model
+// generator, with the protocol shared with the answer and check callbacks: the callbacks count
+// what they print and set stopRequest to 1 to end the search; a rejected candidate sets it to
+// 2, which sends the search back until the interpretation is unfounded-free again.
+#include "generation/generate.h"
+
+#include <iostream>
+
+#include "driver/exit.h"
+#include "driver/options.h"
+#include "model/depgraph.h"
+
+HeuristicCounters::~HeuristicCounters() {
+    delete cost;
+    delete satisfiedWeight;
+}
+
+void HeuristicCounters::resetCounts() {
+    mbtRemoved = mbt2Removed = mbt3Removed = 0;
+    mbtAdded = mbt2Added = mbt3Added = 0;
+    satisfiedRules = satisfiedClosed = closedRules = 0;
+    assigned = 0;
+}
+
+MODEL_GENERATOR::MODEL_GENERATOR(
+    std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
+    std::vector<GWEAKCONSTRAINT>& weakConstraints, TCONJUNCTION<TLITERAL<ATOM>> const* query,
+    VATOMSET const* edb, INTERPRET const* I, unsigned const& wanted, COST const* bound,
+    FLAGS flags, CALLBACK answer, CALLBACK check, bool aggregates, COST const* initialCost,
+    bool wcPresent, bool wcDeclared, bool wcTrace, bool boundGiven, unsigned levels,
+    unsigned aggregateFunctions, std::vector<unsigned> heuristics,
+    std::vector<unsigned> combinations)
+    : modelsWanted(wanted),
+      modeFlags(flags),
+      answerCallback(answer),
+      checkCallback(check),
+      aggregatesOccur(aggregates),
+      weakConstraintsPresent(wcPresent),
+      weakConstraintsDeclared(wcDeclared),
+      traceWeakConstraints(wcTrace),
+      optimumKnown(levels == 0),
+      costBoundGiven(boundGiven),
+      costLevels(levels),
+      aggregateFunctionCount(aggregateFunctions),
+      heuristicSequence(std::move(heuristics)),
+      combinationSequence(std::move(combinations)),
+      programRules(rules),
+      programConstraints(constraints),
+      programWeakConstraints(weakConstraints),
+      queryConjunction(query),
+      edbFacts(edb),
+      baseInterpretation(I) {
+    unfoundedSet = new GATOMSET();
+    for (HeuristicCounters* c : {&counters, &lookaheadCounters, &complementCounters})
+        if (costLevels != 0) {
+            c->cost = new COST(costLevels, 0);
+            c->satisfiedWeight = new COST(costLevels, 0);
+        }
+    costBound = bound ? new COST(*bound) : new COST();
+    lowerBound = initialCost ? new COST(*initialCost) : new COST();
+    if ((modeFlags & COMPUTE_GUS) || OptionPartialChecksForwards || aggregatesOccur) {
+        depgraphTimer.start();
+        groundGraph = new DEPGRAPH<GATOM>(programRules, std::vector<GCONSTRAINT>(), 0);
+        depgraphTimer.stop();
+    }
+    // Greatest-unfounded-set propagation is not built: no component is queued and gusActive
+    // stays false; candidates are then checked in full (foundModelCandidate).
+    if (!gusActive && !(modeFlags & CHECK_STABILITY)) {
+        delete groundGraph;
+        groundGraph = nullptr;
+    }
+}
+
+MODEL_GENERATOR::~MODEL_GENERATOR() {
+    delete groundGraph;
+    delete costBound;
+    delete lowerBound;
+    delete bestCost;
+    delete bestModel;
+    delete unfoundedSet;
+    delete atomsToCheck;
+}
+
+void MODEL_GENERATOR::refuseUnsupported(char const* what) const {
+    std::cerr << "Error: " << what << std::endl;
+    SafeExit(1);
+}
+
+// Ends the run with a message when the program needs a part of the generator that is not
+// built yet, so that no unchecked or wrongly optimised answer set is ever printed.
+void MODEL_GENERATOR::checkSupported() {
+    if (!programWeakConstraints.empty())
+        refuseUnsupported("weak constraints are not supported by the model generator yet.");
+    if (isAggregateAtom_.size() != GINTERPRET::SIZE) {
+        isAggregateAtom_.assign(GINTERPRET::SIZE, 0);
+        buildShapes();
+        for (unsigned a = 0; a < GINTERPRET::SIZE && a < GATOM::count(); ++a)
+            if (GATOM(a).isAggregate()) isAggregateAtom_[a] = 1;
+        for (std::uint32_t a : literalAtoms)
+            if (isAggregateAtom_[a])
+                refuseUnsupported("aggregates are not supported by the model generator yet.");
+    }
+    if ((modeFlags & CHECK_STABILITY) && !(modeFlags & HCF_PROGRAM) && !hcfKnown_) {
+        if (!groundGraph) {
+            depgraphTimer.start();
+            groundGraph = new DEPGRAPH<GATOM>(programRules, std::vector<GCONSTRAINT>(), 0);
+            depgraphTimer.stop();
+        }
+        if (!groundGraph->isHCF())
+            refuseUnsupported(
+                "the program is not head-cycle-free; the stability check it needs is not "
+                "available yet.");
+        hcfKnown_ = true;
+    }
+}
+
+void MODEL_GENERATOR::init(GINTERPRET& g) {
+    currentLevel = 0;
+    delete atomsToCheck;
+    atomsToCheck = new GATOMSET();
+    atomsToCheckList.clear();
+    initialiseLinearDataStructures(g);  // a violation is found again by the well-founded start
+}
+
+void MODEL_GENERATOR::done() {
+    freeLinearDataStructures();
+    delete atomsToCheck;
+    atomsToCheck = nullptr;
+    atomsToCheckList.clear();
+    counterTrail.clear();
+    supportTrail.clear();
+    boundTrail.clear();
+    propagationQueue.clear();
+    queueHead = 0;
+    frames_.clear();
+}
+
+void MODEL_GENERATOR::run() {
+    checkSupported();
+    lastStableLevel = 0;
+    lastCandidateLevel = 0;
+    totalTimer.start();
+    if (!firstAnswerTimer.isRunning() && answerSetsPrinted == 0) firstAnswerTimer.start();
+    stopRequest = 0;
+    {
+        GINTERPRET g;
+        g.setCost(*lowerBound);
+        initTimer.start();
+        init(g);
+        initTimer.stop();
+        wellFoundedTimer.start();
+        wellFoundedInconsistent = !ComputeWellFounded(g);
+        wellFoundedTimer.stop();
+        *lowerBound = g.getCost();
+        if (!wellFoundedInconsistent) {
+            currentLevel = 1;
+            g.setLogging(true);
+            findModelsContaining(g);
+            g.setLogging(false);
+        }
+        if (answerSetsPrinted == 0 && firstAnswerTimer.isRunning()) firstAnswerTimer.stop();
+        totalTimer.stop();
+        counterTrail.restore();
+        supportTrail.restore();
+        boundTrail.restore();
+        done();
+    }
+}
+
+void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {
+    ++modelCandidates;
+    lastCandidateLevel = currentLevel;
+    // Under --pospts no negative literal is ever chosen, so a must-be-true atom may still wait
+    // for an open atom to become false; refusing such a candidate before totalising would lose
+    // answer sets. That definition totalises first and refuses only what stays must-be-true.
+    bool const complete = OptionUseOldPTs
+                              ? g.getMustBeTrueCount() == 0 && Totalise(g)
+                              : TotaliseKeepingMustBeTrue(g) && g.getMustBeTrueCount() == 0;
+    if (!complete) {
+        unfoundedSetValid = false;
+        return;
+    }
+    // Without greatest-unfounded-set propagation every candidate with atoms to check gets the
+    // total check, also when the program is known to be head-cycle-free.
+    if ((modeFlags & CHECK_STABILITY) && !atomsToCheckList.empty() &&
+        !(gusActive && (modeFlags & COMPUTE_GUS) && (modeFlags & HCF_PROGRAM))) {
+        totalCheckTimer.start();
+        ++totalModelChecks;
+        if (!checkModel(g, unfoundedSet, &unfoundedSetValid)) {
+            if (unfoundedSetValid)
+                for (unsigned a = 0; a < GINTERPRET::SIZE; ++a)
+                    if ((*unfoundedSet)[a] && g[a] >= MUST_BE_TRUE) {
+                        unfoundedWitness = a;
+                        break;
+                    }
+            stopRequest = 2;
+            unfoundedSetRules.clear();
+        }
+        totalCheckTimer.stop();
+    }
+    if (checkCallback && stopRequest != 2) {
+        callbackTimer.start();
+        bool accepted = checkCallback(this, baseInterpretation, &g);
+        callbackTimer.stop();
+        if (!accepted) {
+            unfoundedSetValid = false;
+            stopRequest = 2;
+        }
+    }
+    if (stopRequest == 2) return;
+    foundStableModel(g);
+    unfoundedSetValid = false;
+}
+
+void MODEL_GENERATOR::foundStableModel(GINTERPRET const& g) {
+    if (!optimumKnown) {
+        delete bestCost;
+        bestCost = new COST(g.getCost());
+    }
+    // The best model keeps only the values and the cost, not the undo log of the search.
+    if (!bestModel) bestModel = new GINTERPRET();
+    for (unsigned a = 0; a < GINTERPRET::SIZE; ++a) bestModel->setTruthValue(GATOM(a), g[a]);
+    bestModel->setCost(g.getCost());
+    if (!optimumKnown && g.getCost() == *lowerBound) optimumKnown = true;
+    if (optimumKnown) ++answerSetsComputed;
+    if (!answerCallback) return;
+    GINTERPRET const* report = &g;
+    if (weakConstraintsPresent) {
+        if (!optimumKnown && !traceWeakConstraints && !costBoundGiven) return;
+        report = bestModel;
+    }
+    callbackTimer.start();
+    bool goOn = answerCallback(this, baseInterpretation, report);
+    callbackTimer.stop();
+    if (!goOn) stopRequest = 1;
+}

@@ -1,0 +1,351 @@
+// The model generator: the search for the answer sets of one ground program.
+//
+// MODEL_GENERATOR takes the ground rules, constraints and weak constraints that grounding left
+// and enumerates the answer sets by a DPLL-style search over possibly-true literals with
+// chronological backtracking. Every pass starts from the well-founded start (the deterministic
+// consequences of the program), chooses a literal, propagates it through counters kept per
+// rule and per constraint, recurses, undoes the level through typed trails and asserts the
+// opposite. When no literal is left the interpretation is totalised (every open atom false)
+// and checked for stability; a stable candidate is reported through the answer callback.
+//
+// Propagation never scans the program: each atom has compact occurrence lists (CSR arrays of
+// rule and constraint numbers, in program order) and each rule carries its counters in a flat
+// array indexed by the rule's number (the ground TRULE itself stays untouched, so one ground
+// program may serve nested generators). Every counter change is recorded on a trail with
+// 32-bit level marks, so a search level is undone in time proportional to what it changed and
+// the search depth is bounded only by memory. The search itself runs on an explicit stack of
+// frames: a million nested choices do not touch the call stack.
+//
+// Not built yet (refused with a message and status 1 where they would be needed, so that no
+// unchecked or wrong answer set is printed): the stability check of components that are not
+// head-cycle-free (SAT back end), weak-constraint costs and aggregate propagation. Greatest-
+// unfounded-set propagation is not built either; candidates are then always checked in full,
+// which keeps every answer set correct. The choice of literals follows the plain rule order
+// (the order that -OH- selects) until lookahead lands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "model/atom.h"
+#include "model/atomset.h"
+#include "model/cost.h"
+#include "model/interpret.h"
+#include "model/rule.h"
+#include "model/timer.h"
+
+template <class A> class DEPGRAPH;
+
+// An undo trail of (address, old value) entries with level marks. A mark opens a level; its
+// level number is a full unsigned, so the depth of the search is not limited by the trail.
+template <class T>
+class STACK {
+public:
+    struct ELEMENT {
+        T* address;    // changed value; null for a level mark
+        T value;       // old value, or for a mark nothing (the level is in `level`)
+        unsigned level;  // level the mark opens (marks only)
+    };
+
+    // Records the current value at `address` for level L, first opening every level between
+    // the trail's current level and L with a mark. The caller then writes the new value.
+    void push(unsigned L, T* address) {
+        while (level_ < static_cast<long long>(L)) {
+            ++level_;
+            entries_.push_back(ELEMENT{nullptr, T(), static_cast<unsigned>(level_)});
+        }
+        entries_.push_back(ELEMENT{address, *address, 0});
+    }
+    // Undoes every change recorded at a level above L; post: level() <= L.
+    void unroll(unsigned L);
+    // Writes every recorded value back, newest first; the level stays.
+    void restore();
+    // Empties the trail and sets its level back to -1.
+    void clear() { entries_.clear(); level_ = -1; }
+    bool empty() const { return entries_.empty(); }
+    long long level() const { return level_; }
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    std::vector<ELEMENT> entries_;
+    long long level_ = -1;
+};
+
+// Running counts of propagation, read by the lookahead heuristics. 64-bit signed counts:
+// differences are taken between them and they cannot overflow in any realistic run.
+struct HeuristicCounters {
+    long long mbtRemoved = 0, mbt2Removed = 0, mbt3Removed = 0;
+    long long mbtAdded = 0, mbt2Added = 0, mbt3Added = 0;
+    long long satisfiedRules = 0, satisfiedClosed = 0, closedRules = 0;
+    long long assigned = 0;
+    COST* cost = nullptr;             // cost after a lookahead (owned; null without levels)
+    COST* satisfiedWeight = nullptr;  // weight of the weak constraints satisfied (owned)
+
+    HeuristicCounters() = default;
+    HeuristicCounters(HeuristicCounters const&) = delete;
+    HeuristicCounters& operator=(HeuristicCounters const&) = delete;
+    ~HeuristicCounters();
+    void resetCounts();
+};
+
+class MODEL_GENERATOR {
+public:
+    // Mode bits of the constructor: 1 the program is known to be head-cycle-free, 2 stability
+    // checks on, 4 greatest-unfounded-set propagation requested.
+    typedef unsigned FLAGS;
+    static constexpr FLAGS HCF_PROGRAM = 1;
+    static constexpr FLAGS CHECK_STABILITY = 2;
+    static constexpr FLAGS COMPUTE_GUS = 4;
+
+    typedef bool (*CALLBACK)(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const*);
+
+    typedef TLITERAL<GATOM> GLITERAL;
+    typedef TRULE<GATOM, TLITERAL<GATOM>> GRULE;
+    typedef TCONSTRAINT<TLITERAL<GATOM>> GCONSTRAINT;
+    typedef TWEAKCONSTRAINT<TLITERAL<GATOM>> GWEAKCONSTRAINT;
+
+    // The ground program, the facts and I stay owned by the caller and must outlive the
+    // generator; the rule, constraint and weak-constraint vectors must not be resized while it
+    // lives. The costs are copied.
+    MODEL_GENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
+                    std::vector<GWEAKCONSTRAINT>& weakConstraints,
+                    TCONJUNCTION<TLITERAL<ATOM>> const* query, VATOMSET const* edb,
+                    INTERPRET const* I, unsigned const& modelsWanted, COST const* costBound,
+                    FLAGS flags, CALLBACK answerCallback, CALLBACK checkCallback,
+                    bool aggregatesOccur, COST const* initialCost, bool weakConstraintsPresent,
+                    bool weakConstraintsDeclared, bool traceWeakConstraints, bool costBoundGiven,
+                    unsigned costLevels, unsigned aggregateFunctionCount,
+                    std::vector<unsigned> heuristicSequence,
+                    std::vector<unsigned> combinationSequence);
+    MODEL_GENERATOR(MODEL_GENERATOR const&) = delete;
+    MODEL_GENERATOR& operator=(MODEL_GENERATOR const&) = delete;
+    ~MODEL_GENERATOR();
+
+    // One search pass: reports the answer sets through the callbacks. May be called again
+    // (second pass of optimisation); statistics accumulate over passes.
+    void run();
+    // The deterministic consequences: prints "{...}" or "Inconsistency!" on standard output.
+    void detcons();
+    // The generator's part of the -stats block (counters; then timers).
+    void printStatistics(std::ostream& out) const;
+    void printTimers(std::ostream& out) const;
+
+    // --- State shared with the callbacks and the driver -----------------------------------
+    unsigned modelsWanted;          // answer sets wanted, 0 = all (read by the callbacks only)
+    FLAGS modeFlags;
+    CALLBACK answerCallback;        // may be null
+    CALLBACK checkCallback;         // may be null
+    bool aggregatesOccur;
+    int stopRequest = 0;            // 0 search on, 1 end the search, 2 reject the branch
+    unsigned currentLevel = 0;      // 0 in the well-founded start, 1 at the top of the search
+    unsigned maxLevel = 0;          // highest level entered
+    std::vector<unsigned> levelCounts;  // -stats++: entries into level i+1
+
+    // Statistics counters.
+    unsigned inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0;
+    unsigned modelCandidates = 0, totalModelChecks = 0;
+    unsigned partialChecksForwards = 0, partialChecksForwardsFailed = 0;
+    unsigned partialChecksBacktracking = 0, partialChecksBacktrackingQuick = 0;
+    unsigned answerSetsComputed = 0, answerSetsPrinted = 0;
+    unsigned lookaheadsPerformed = 0, inconsistentLookaheads = 0, pruningLookaheads = 0;
+
+    GATOMSET* atomsToCheck = nullptr;   // atoms whose truth the stability check must examine
+    std::vector<GATOM> atomsToCheckList;  // the same atoms in order of assignment
+
+    bool wellFoundedInconsistent = false;
+    COST* costBound = nullptr;      // owned copy of the bound (zero levels when none)
+    COST* lowerBound = nullptr;     // owned: initial cost, then the cost the start forced
+    COST* bestCost = nullptr;       // owned, null until needed: the cost to beat
+    GINTERPRET* bestModel = nullptr;  // owned: copy of the last answer set found
+    bool weakConstraintsPresent, weakConstraintsDeclared, traceWeakConstraints;
+    bool optimumKnown;
+    bool costBoundGiven;
+    bool costChanged = false;
+    unsigned costLevels;
+    unsigned aggregateFunctionCount;
+
+    HeuristicCounters counters, lookaheadCounters, complementCounters;
+    std::vector<unsigned> heuristicSequence, combinationSequence;
+
+    TIMER totalTimer, firstAnswerTimer, initTimer, wellFoundedTimer, depgraphTimer;
+    TIMER totalCheckTimer, partialCheckTimer, quickCheckTimer, ptTimer, callbackTimer;
+
+    // Ground program (owned by the caller).
+    std::vector<GRULE>& programRules;
+    std::vector<GCONSTRAINT>& programConstraints;
+    std::vector<GWEAKCONSTRAINT>& programWeakConstraints;
+    TCONJUNCTION<TLITERAL<ATOM>> const* queryConjunction;  // stored, never read
+    VATOMSET const* edbFacts;                  // read only by detcons
+    INTERPRET const* baseInterpretation;       // handed to the callbacks
+
+    DEPGRAPH<GATOM>* groundGraph = nullptr;    // owned, may be null
+    bool gusActive = false;                    // never set until GUS propagation lands
+
+    // The remembered unfounded set of the last failed check.
+    GATOMSET* unfoundedSet = nullptr;          // owned
+    bool unfoundedSetValid = false;
+    std::vector<GRULE const*> unfoundedSetRules;
+    unsigned unfoundedWitness = 0;
+    unsigned lastStableLevel = 0, lastCandidateLevel = 0;
+
+    // --- Internal data, public for the unit tests -----------------------------------------
+    // Counters of one rule (indexed by the rule's position in programRules).
+    struct RuleState {
+        std::uint32_t satisfied;     // bit 1: a body literal is false; bit 2: a head atom is true
+        std::uint32_t undefHead;     // head atoms undefined or must-be-true
+        std::uint32_t undefPosBody;  // positive body atoms undefined or must-be-true
+        std::uint32_t undefNegBody;  // negative body atoms undefined
+        std::uint32_t mbtHead;       // head atoms must-be-true
+        std::uint32_t mbtPosBody;    // positive body atoms must-be-true
+        std::uint32_t trueHeadIndex; // 1 + head position of the single supported true atom; 0 none
+    };
+    // Counters of one constraint or weak constraint.
+    struct ConstraintState {
+        std::uint32_t satisfied;     // 1 once a body literal is false
+        std::uint32_t undefPosBody;  // positive body atoms undefined (must-be-true counts true)
+        std::uint32_t undefNegBody;  // negative body atoms undefined
+    };
+    // Layout of one rule or constraint in `literalAtoms`: [begin, headEnd) head atoms,
+    // [headEnd, posEnd) positive body atoms, [posEnd, end) negative body atoms.
+    struct Shape {
+        std::uint32_t begin, headEnd, posEnd, end;
+    };
+    // Per-atom list of rule or constraint numbers, CSR: entries of atom a are
+    // items[offsets[a] .. offsets[a+1]), in program order, once per occurrence.
+    struct OccurrenceList {
+        std::vector<std::size_t> offsets;
+        std::vector<std::uint32_t> items;
+        std::uint32_t const* begin(unsigned a) const { return items.data() + offsets[a]; }
+        std::uint32_t const* end(unsigned a) const { return items.data() + offsets[a + 1]; }
+        bool empty(unsigned a) const { return offsets[a] == offsets[a + 1]; }
+        void clear() { offsets.clear(); items.clear(); }
+    };
+
+    std::vector<RuleState> ruleStates;
+    std::vector<ConstraintState> constraintStates, weakConstraintStates;
+    std::vector<Shape> ruleShapes, constraintShapes, weakConstraintShapes;
+    std::vector<std::uint32_t> literalAtoms;  // atom numbers of all rules and constraints
+    OccurrenceList headOccurrences, posBodyOccurrences, negBodyOccurrences;
+    OccurrenceList constraintPosOccurrences, constraintNegOccurrences;
+    OccurrenceList weakConstraintPosOccurrences, weakConstraintNegOccurrences;
+    std::vector<std::uint32_t> potentiallySupportingRules;
+
+    STACK<std::uint32_t> counterTrail;   // changes of rule and constraint counters
+    STACK<std::uint32_t> supportTrail;   // changes of potentiallySupportingRules
+    STACK<int> boundTrail;               // aggregate bounds (unused until aggregates land)
+
+    // (value, atom) pairs awaiting propagation; a vector worked off from `queueHead`.
+    std::vector<std::pair<TruthValue, unsigned>> propagationQueue;
+    std::size_t queueHead = 0;
+
+    // --- Operations (public for the unit tests) -------------------------------------------
+    void init(GINTERPRET& g);
+    void done();
+    bool initialiseLinearDataStructures(GINTERPRET& g);
+    void freeLinearDataStructures();
+    bool ComputeWellFounded(GINTERPRET& g);
+    bool Propagate(GINTERPRET& g);
+    bool Totalise(GINTERPRET& g);
+    // Every open atom false, must-be-true atoms left as they are (for --pospts).
+    bool TotaliseKeepingMustBeTrue(GINTERPRET& g);
+    bool checkModel(GINTERPRET& g, GATOMSET* unfounded, bool* unfoundedValid);
+    void foundModelCandidate(GINTERPRET& g);
+    void foundStableModel(GINTERPRET const& g);
+    void findModelsContaining(GINTERPRET& g);
+
+    // Possibly-true literal tests (both definitions; read-only).
+    bool isPT(unsigned a, GINTERPRET const& g) const;
+    bool isPositivePT(unsigned a, GINTERPRET const& g) const;
+    bool isNegativePT(unsigned a, GINTERPRET const& g) const;
+
+    // The plain possibly-true literal iterator over the rules, in rule order.
+    struct PT {
+        MODEL_GENERATOR const* generator = nullptr;
+        std::uint32_t rulesBegin = 0, rule = 0, rulesEnd = 0;
+        std::uint32_t headPosition = 0;  // index into literalAtoms
+        std::uint32_t negPosition = 0;   // index into literalAtoms
+        GINTERPRET const* interpretation = nullptr;
+        bool positive = false;
+        bool exhausted = false;
+
+        void findNextPTRule(bool wrap);
+        bool findPT(std::uint32_t r);
+        void operator++();
+        // The current literal: its atom and whether it is negative.
+        unsigned atom() const;
+        bool negative() const { return !positive; }
+    };
+
+private:
+    friend struct PT;
+
+    // One level of the search on the explicit stack: its literal iterator and the literal
+    // being tried, with the marks that undo the level opened for it.
+    struct Frame {
+        PT pt;
+        unsigned atom = 0;
+        bool negative = false;
+        bool take = true;
+        bool consistentSeen = false;
+        std::size_t atomsToCheckMark = 0;
+        std::size_t logMark = 0;
+    };
+
+    // Transitions of one queued value.
+    bool PropagateNegative(unsigned a, GINTERPRET& g);
+    bool PropagateMustBeTrue(unsigned a, GINTERPRET& g);
+    bool PropagatePositiveFromMustBeTrue(unsigned a, GINTERPRET& g);
+    bool PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g);
+
+    // Rule and constraint steps.
+    bool Propagate_RuleBecomesSatisfiedByHead(std::uint32_t r, unsigned a, GINTERPRET& g);
+    bool Propagate_RuleBecomesSatisfiedByBody(std::uint32_t r, GINTERPRET& g);
+    bool Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uint32_t r, unsigned const* a,
+                                                           GINTERPRET& g);
+    bool Propagate_OnePotentiallySupportingRule(unsigned a, GINTERPRET& g);
+    bool Propagate_DeriveFromRule(std::uint32_t r, GINTERPRET& g);
+    bool Propagate_DeriveMBTFromHead(std::uint32_t r, GINTERPRET& g);
+    bool Propagate_DeriveFromConstraint(ConstraintState const& c, Shape const& s, GINTERPRET& g);
+    bool ruleCheck(std::uint32_t r, GINTERPRET& g);
+    bool weakConstraintStep(std::uint32_t w, GINTERPRET& g);
+
+    // Assignment through the one contract: write, log, count, queue.
+    void assign(GINTERPRET& g, unsigned a, TruthValue v);
+    void addAtomToCheck(unsigned a);
+
+    // Trailed counter writes.
+    void setCounter(std::uint32_t& field, std::uint32_t value) {
+        counterTrail.push(currentLevel, &field);
+        field = value;
+    }
+    void decSupport(unsigned a) {
+        supportTrail.push(currentLevel, &potentiallySupportingRules[a]);
+        --potentiallySupportingRules[a];
+    }
+
+    // Search helpers.
+    bool assertComplement(unsigned atom, bool negative, bool take, GINTERPRET& g);
+    void undoLevel(GINTERPRET& g, Frame const& f);
+    bool recheckAfterReject(GINTERPRET& g);
+    void refuseUnsupported(char const* what) const;
+    void checkSupported();
+
+    bool initialiseRules(GINTERPRET const& g);
+    bool initialiseConstraints(GINTERPRET const& g);
+    void initialiseWeakConstraints(GINTERPRET& g);
+    void buildShapes();
+
+    std::vector<Frame> frames_;
+
+    // Unfounded-set fixpoint of the stability check (scratch buffers reused over checks).
+    bool fixpointLeavesUnfounded(GINTERPRET const& g, std::vector<unsigned>* remainder);
+    std::vector<unsigned char> checkInX_, checkUseful_;
+    std::vector<std::uint32_t> checkPending_, checkWork_;
+
+    std::vector<unsigned char> isAggregateAtom_;  // per atom: of an aggregate predicate
+
+    bool shapesBuilt_ = false;
+    bool hcfKnown_ = false;    // the ground program was found head-cycle-free
+};

@@ -1,0 +1,253 @@
+// Occurrence lists, counters and undo trails of the model generator.
+//
+// The ground program is flattened once into `literalAtoms` (per rule: head atoms, positive
+// body atoms, negative body atoms) with one Shape per rule and per constraint. Every pass then
+// builds the per-atom occurrence lists as CSR arrays (two sweeps over the program: count, then
+// fill in program order, so each atom's list keeps the order of the program and holds a rule
+// once per occurrence) and sets the counters of every rule and constraint from the
+// interpretation. The trails record (address, old value) with level marks; undoing a level
+// costs time in proportion to what the level changed.
+#include "generation/generate.h"
+
+#include "driver/exit.h"
+
+namespace {
+
+constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2;
+
+// Builds a CSR list over `atoms` atoms from the (atom, item) pairs that `each` produces, in the
+// order produced. `each(f)` calls f(atom, item) for every pair; it is called twice.
+template <class Each>
+void buildCSR(MODEL_GENERATOR::OccurrenceList& list, unsigned atoms, Each each) {
+    list.offsets.assign(std::size_t(atoms) + 1, 0);
+    each([&](unsigned a, std::uint32_t) { ++list.offsets[a + 1]; });
+    for (unsigned a = 0; a < atoms; ++a) list.offsets[a + 1] += list.offsets[a];
+    list.items.resize(list.offsets[atoms]);
+    std::vector<std::size_t> fill(list.offsets.begin(), list.offsets.end() - 1);
+    each([&](unsigned a, std::uint32_t item) { list.items[fill[a]++] = item; });
+}
+
+}  // namespace
+
+template <class T>
+void STACK<T>::unroll(unsigned L) {
+    if (static_cast<long long>(L) >= level_) return;
+    while (!entries_.empty()) {
+        ELEMENT const e = entries_.back();
+        entries_.pop_back();
+        if (e.address) {
+            *e.address = e.value;
+        } else if (e.level == L + 1) {
+            break;
+        }
+    }
+    level_ = L;
+}
+
+template <class T>
+void STACK<T>::restore() {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (it->address) *it->address = it->value;
+    entries_.clear();
+}
+
+template class STACK<std::uint32_t>;
+template class STACK<int>;
+
+// Flattens rules and constraints into literalAtoms and the shapes. Atom numbers are checked
+// against the interpretation size once here, so the propagation loop needs no checks.
+void MODEL_GENERATOR::buildShapes() {
+    if (shapesBuilt_) return;
+    shapesBuilt_ = true;
+    literalAtoms.clear();
+    ruleShapes.clear();
+    constraintShapes.clear();
+    weakConstraintShapes.clear();
+    auto push = [&](GATOM const& a) {
+        if (a.getIndex() >= GINTERPRET::SIZE) InternalError("model generator: atom out of range");
+        literalAtoms.push_back(a.getIndex());
+    };
+    auto size32 = [&]() {
+        if (literalAtoms.size() >= 0xffffffffu) InternalError("model generator: program too large");
+        return static_cast<std::uint32_t>(literalAtoms.size());
+    };
+    ruleShapes.reserve(programRules.size());
+    for (GRULE const& r : programRules) {
+        Shape s;
+        s.begin = size32();
+        if (GDISJUNCTION const* h = r.getHead())
+            for (GATOM const& a : *h) push(a);
+        s.headEnd = size32();
+        GCONJUNCTION const* b = r.getBody();
+        if (b)
+            for (auto it = b->pos_begin(); it != b->pos_end(); ++it) push(*it);
+        s.posEnd = size32();
+        if (b)
+            for (auto it = b->neg_begin(); it != b->neg_end(); ++it) push(*it);
+        s.end = size32();
+        ruleShapes.push_back(s);
+    }
+    auto conj = [&](GCONJUNCTION const& b, std::vector<Shape>& out) {
+        Shape s;
+        s.begin = s.headEnd = size32();
+        for (auto it = b.pos_begin(); it != b.pos_end(); ++it) push(*it);
+        s.posEnd = size32();
+        for (auto it = b.neg_begin(); it != b.neg_end(); ++it) push(*it);
+        s.end = size32();
+        out.push_back(s);
+    };
+    for (GCONSTRAINT const& c : programConstraints) conj(c.getBody(), constraintShapes);
+    for (GWEAKCONSTRAINT const& w : programWeakConstraints) conj(w.getBody(), weakConstraintShapes);
+    if (programRules.size() >= 0xffffffffu || programConstraints.size() >= 0xffffffffu)
+        InternalError("model generator: program too large");
+}
+
+bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
+    buildShapes();
+    unsigned const n = GINTERPRET::SIZE;
+    auto rulePart = [&](std::uint32_t Shape::*from, std::uint32_t Shape::*to) {
+        return [this, from, to](auto f) {
+            for (std::uint32_t r = 0; r < ruleShapes.size(); ++r)
+                for (std::uint32_t p = ruleShapes[r].*from; p < ruleShapes[r].*to; ++p)
+                    f(literalAtoms[p], r);
+        };
+    };
+    auto constraintPart = [&](std::vector<Shape> const& shapes, std::uint32_t Shape::*from,
+                              std::uint32_t Shape::*to) {
+        return [this, &shapes, from, to](auto f) {
+            for (std::uint32_t c = 0; c < shapes.size(); ++c)
+                for (std::uint32_t p = shapes[c].*from; p < shapes[c].*to; ++p)
+                    f(literalAtoms[p], c);
+        };
+    };
+    buildCSR(headOccurrences, n, rulePart(&Shape::begin, &Shape::headEnd));
+    buildCSR(posBodyOccurrences, n, rulePart(&Shape::headEnd, &Shape::posEnd));
+    buildCSR(negBodyOccurrences, n, rulePart(&Shape::posEnd, &Shape::end));
+    buildCSR(constraintPosOccurrences, n, constraintPart(constraintShapes, &Shape::headEnd, &Shape::posEnd));
+    buildCSR(constraintNegOccurrences, n, constraintPart(constraintShapes, &Shape::posEnd, &Shape::end));
+    buildCSR(weakConstraintPosOccurrences, n,
+             constraintPart(weakConstraintShapes, &Shape::headEnd, &Shape::posEnd));
+    buildCSR(weakConstraintNegOccurrences, n,
+             constraintPart(weakConstraintShapes, &Shape::posEnd, &Shape::end));
+    potentiallySupportingRules.assign(n, 0);
+    bool ok = initialiseRules(g) && initialiseConstraints(g);
+    if (ok) initialiseWeakConstraints(g);
+    return ok;
+}
+
+bool MODEL_GENERATOR::initialiseRules(GINTERPRET const& g) {
+    ruleStates.assign(ruleShapes.size(), RuleState{0, 0, 0, 0, 0, 0, 0});
+    bool ok = true;
+    for (std::uint32_t ri = 0; ri < ruleShapes.size(); ++ri) {
+        Shape const s = ruleShapes[ri];
+        RuleState& r = ruleStates[ri];
+        bool open = false;  // some body literal undefined or false
+        for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
+            unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
+            if (v == UNDEF) {
+                ++r.undefHead;
+            } else if (v == MBT) {
+                ++r.undefHead;
+                ++r.mbtHead;
+            } else if (v > 3) {
+                if (r.satisfied == 0) {
+                    r.satisfied = 2;
+                    r.trueHeadIndex = p - s.begin + 1;
+                } else if (r.trueHeadIndex != 0) {
+                    r.trueHeadIndex = 0;
+                }
+            }
+        }
+        for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p) {
+            unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
+            if (v == UNDEF) {
+                ++r.undefPosBody;
+                open = true;
+            } else if (v == MBT) {
+                ++r.undefPosBody;
+                ++r.mbtPosBody;
+            } else if (v == FALSE_V) {
+                r.satisfied |= 1;
+                r.trueHeadIndex = 0;
+                open = true;
+            }
+        }
+        for (std::uint32_t p = s.posEnd; p < s.end; ++p) {
+            unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
+            if (v == UNDEF) {
+                ++r.undefNegBody;
+                open = true;
+            } else if (v >= MBT) {
+                r.satisfied |= 1;
+                r.trueHeadIndex = 0;
+                open = true;
+            }
+        }
+        for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
+            if (r.trueHeadIndex != 0) {
+                if (p - s.begin == r.trueHeadIndex - 1) ++potentiallySupportingRules[literalAtoms[p]];
+            } else if (r.satisfied == 0) {
+                ++potentiallySupportingRules[literalAtoms[p]];
+            }
+        }
+        bool headAllFalse = true;
+        for (std::uint32_t p = s.begin; p < s.headEnd; ++p)
+            if (static_cast<unsigned>(g[literalAtoms[p]]) != FALSE_V) headAllFalse = false;
+        if (headAllFalse && !open) ok = false;  // violated; the counters of the rest are still set
+    }
+    return ok;
+}
+
+bool MODEL_GENERATOR::initialiseConstraints(GINTERPRET const& g) {
+    constraintStates.assign(constraintShapes.size(), ConstraintState{0, 0, 0});
+    bool ok = true;
+    for (std::uint32_t ci = 0; ci < constraintShapes.size(); ++ci) {
+        Shape const s = constraintShapes[ci];
+        ConstraintState& c = constraintStates[ci];
+        bool open = false;
+        for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p) {
+            unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
+            if (v == UNDEF) { ++c.undefPosBody; open = true; }
+            else if (v == FALSE_V) { c.satisfied = 1; open = true; }
+        }
+        for (std::uint32_t p = s.posEnd; p < s.end; ++p) {
+            unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
+            if (v == UNDEF) { ++c.undefNegBody; open = true; }
+            else if (v >= MBT) { c.satisfied = 1; open = true; }
+        }
+        if (!open) ok = false;  // violated; the counters of the rest are still set
+    }
+    return ok;
+}
+
+// Weak-constraint counters; the costs of violated weak constraints are not handled yet (run
+// refuses programs with ground weak constraints), so no weight is added here.
+void MODEL_GENERATOR::initialiseWeakConstraints(GINTERPRET& g) {
+    weakConstraintStates.assign(weakConstraintShapes.size(), ConstraintState{0, 0, 0});
+    for (std::uint32_t wi = 0; wi < weakConstraintShapes.size(); ++wi) {
+        Shape const s = weakConstraintShapes[wi];
+        ConstraintState& c = weakConstraintStates[wi];
+        for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p) {
+            unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
+            if (v == UNDEF) ++c.undefPosBody;
+            else if (v == FALSE_V) c.satisfied = 1;
+        }
+        for (std::uint32_t p = s.posEnd; p < s.end; ++p) {
+            unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
+            if (v == UNDEF) ++c.undefNegBody;
+            else if (v >= MBT) c.satisfied = 1;
+        }
+    }
+}
+
+void MODEL_GENERATOR::freeLinearDataStructures() {
+    for (OccurrenceList* l : {&headOccurrences, &posBodyOccurrences, &negBodyOccurrences,
+                              &constraintPosOccurrences, &constraintNegOccurrences,
+                              &weakConstraintPosOccurrences, &weakConstraintNegOccurrences}) {
+        l->clear();
+        l->offsets.shrink_to_fit();
+        l->items.shrink_to_fit();
+    }
+    potentiallySupportingRules.clear();
+    potentiallySupportingRules.shrink_to_fit();
+}

@@ -1,0 +1,458 @@
+// Propagation: the queue of given truth values, the four truth-value transitions and the rule
+// and constraint steps they apply.
+//
+// Whoever gives an atom a value writes it into the interpretation at once and appends the pair
+// (value, atom) to the queue (assign). Propagate works the queue off in the order the values
+// were given; each transition walks the occurrence lists of its atom, updates the counters of
+// the rules and constraints found there (each change on the counter trail first) and applies
+// the steps below, which may give further atoms values. Every step returns false on an
+// inconsistency; the caller then undoes the level through the trails and the atom log.
+//
+// Nothing here allocates once the queue and trails have reached their working size: the queue
+// is a vector reused from its start after every pass, the lists are CSR arrays.
+#include "generation/generate.h"
+
+namespace {
+
+constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2, TRUE_MBT = 4, TRUE_UNDEF = 8;
+
+inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
+inline bool isTrue(unsigned v) { return v > 3; }
+inline bool trueOrMbt(unsigned v) { return v >= MBT; }
+
+}  // namespace
+
+void MODEL_GENERATOR::assign(GINTERPRET& g, unsigned a, TruthValue v) {
+    unsigned old = val(g, a);
+    unsigned nv = static_cast<unsigned>(v);
+    g.setTruthValue(GATOM(a), v);  // logs the old value and keeps the must-be-true count
+    if (nv == MBT) {
+        ++counters.assigned;
+        ++counters.mbtAdded;
+        if (potentiallySupportingRules[a] == 2) ++counters.mbt2Added;
+        else if (potentiallySupportingRules[a] == 3) ++counters.mbt3Added;
+    } else if (nv == TRUE_MBT && old == MBT) {
+        ++counters.mbtRemoved;
+        if (potentiallySupportingRules[a] == 2) ++counters.mbt2Removed;
+        else if (potentiallySupportingRules[a] == 3) ++counters.mbt3Removed;
+    } else {
+        ++counters.assigned;
+    }
+    propagationQueue.emplace_back(v, a);
+}
+
+void MODEL_GENERATOR::addAtomToCheck(unsigned a) {
+    (*atomsToCheck)[a] = 1;
+    atomsToCheckList.push_back(GATOM(a));
+}
+
+bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
+    for (;;) {
+        costChanged = false;
+        while (queueHead < propagationQueue.size()) {
+            auto [v, a] = propagationQueue[queueHead++];
+            bool ok = true;
+            switch (static_cast<unsigned>(v)) {
+            case FALSE_V: ok = PropagateNegative(a, g); break;
+            case MBT: ok = PropagateMustBeTrue(a, g); break;
+            case TRUE_MBT: ok = PropagatePositiveFromMustBeTrue(a, g); break;
+            case TRUE_UNDEF: ok = PropagatePositiveFromUndefined(a, g); break;
+            default: break;  // not a transition: dropped
+            }
+            if (!ok) {
+                propagationQueue.clear();
+                queueHead = 0;
+                return false;
+            }
+        }
+        propagationQueue.clear();
+        queueHead = 0;
+        // Greatest-unfounded-set propagation and weak-constraint inference would run here;
+        // neither is active (gusActive stays false, weak constraints are refused by run).
+        if (propagationQueue.empty()) return true;
+    }
+}
+
+// --- Transitions ------------------------------------------------------------------------
+
+bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
+    for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p)
+        if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
+    for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = constraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.satisfied, 1);
+        ++counters.satisfiedRules;
+        ++counters.satisfiedClosed;
+    }
+    for (auto p = weakConstraintPosOccurrences.begin(a), e = weakConstraintPosOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = weakConstraintStates[*p];
+        if (!c.satisfied) setCounter(c.satisfied, 1);
+    }
+    for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p) {
+        RuleState& r = ruleStates[*p];
+        if (r.satisfied) continue;
+        setCounter(r.undefNegBody, r.undefNegBody - 1);
+        if (!ruleCheck(*p, g)) return false;
+        if (r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0) ++counters.closedRules;
+    }
+    for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
+        RuleState& r = ruleStates[*p];
+        if (r.satisfied) continue;
+        setCounter(r.undefHead, r.undefHead - 1);
+        if (r.undefHead + r.undefPosBody + r.undefNegBody - r.mbtPosBody < 2)
+            if (!Propagate_DeriveFromRule(*p, g)) return false;
+        if (r.undefHead == 0) ++counters.closedRules;
+    }
+    for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = constraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.undefNegBody, c.undefNegBody - 1);
+        if (c.undefPosBody + c.undefNegBody < 2)
+            if (!Propagate_DeriveFromConstraint(c, constraintShapes[*p], g)) return false;
+    }
+    for (auto p = weakConstraintNegOccurrences.begin(a), e = weakConstraintNegOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = weakConstraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.undefNegBody, c.undefNegBody - 1);
+        if (!weakConstraintStep(*p, g)) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::PropagateMustBeTrue(unsigned a, GINTERPRET& g) {
+    for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
+        if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
+    for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = constraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.satisfied, 1);
+        ++counters.satisfiedRules;
+        ++counters.satisfiedClosed;
+    }
+    for (auto p = weakConstraintNegOccurrences.begin(a), e = weakConstraintNegOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = weakConstraintStates[*p];
+        if (!c.satisfied) setCounter(c.satisfied, 1);
+    }
+    if (potentiallySupportingRules[a] == 1)
+        if (!Propagate_OnePotentiallySupportingRule(a, g)) return false;
+    for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
+        RuleState& r = ruleStates[*p];
+        if (r.satisfied) continue;
+        setCounter(r.mbtHead, r.mbtHead + 1);
+        if (r.undefPosBody == 0 && r.undefNegBody == 0)
+            if (!Propagate_DeriveMBTFromHead(*p, g)) return false;
+    }
+    for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
+        RuleState& r = ruleStates[*p];
+        if (r.satisfied) continue;
+        setCounter(r.mbtPosBody, r.mbtPosBody + 1);
+        if (r.undefHead + r.undefPosBody + r.undefNegBody - r.mbtPosBody < 2)
+            if (!Propagate_DeriveFromRule(*p, g)) return false;
+        if (r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0) ++counters.closedRules;
+    }
+    for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = constraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.undefPosBody, c.undefPosBody - 1);
+        if (c.undefPosBody + c.undefNegBody < 2)
+            if (!Propagate_DeriveFromConstraint(c, constraintShapes[*p], g)) return false;
+    }
+    for (auto p = weakConstraintPosOccurrences.begin(a), e = weakConstraintPosOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = weakConstraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.undefPosBody, c.undefPosBody - 1);
+        if (!weakConstraintStep(*p, g)) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(unsigned a, GINTERPRET& g) {
+    for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
+        if (!Propagate_RuleBecomesSatisfiedByHead(*p, a, g)) return false;
+    if (potentiallySupportingRules[a] == 1)
+        if (!Propagate_OnePotentiallySupportingRule(a, g)) return false;
+    for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
+        RuleState& r = ruleStates[*p];
+        if (r.satisfied) continue;
+        setCounter(r.undefPosBody, r.undefPosBody - 1);
+        setCounter(r.mbtPosBody, r.mbtPosBody - 1);
+        if (!ruleCheck(*p, g)) return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g) {
+    for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
+        if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
+    for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
+        if (!Propagate_RuleBecomesSatisfiedByHead(*p, a, g)) return false;
+    for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = constraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.satisfied, 1);
+        ++counters.satisfiedRules;
+        ++counters.satisfiedClosed;
+    }
+    for (auto p = weakConstraintNegOccurrences.begin(a), e = weakConstraintNegOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = weakConstraintStates[*p];
+        if (!c.satisfied) setCounter(c.satisfied, 1);
+    }
+    if (potentiallySupportingRules[a] == 1)
+        if (!Propagate_OnePotentiallySupportingRule(a, g)) return false;
+    for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
+        RuleState& r = ruleStates[*p];
+        if (r.satisfied) continue;
+        setCounter(r.undefPosBody, r.undefPosBody - 1);
+        if (!ruleCheck(*p, g)) return false;
+        if (r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0) ++counters.closedRules;
+    }
+    for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = constraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.undefPosBody, c.undefPosBody - 1);
+        if (c.undefPosBody + c.undefNegBody < 2)
+            if (!Propagate_DeriveFromConstraint(c, constraintShapes[*p], g)) return false;
+    }
+    for (auto p = weakConstraintPosOccurrences.begin(a), e = weakConstraintPosOccurrences.end(a); p != e; ++p) {
+        ConstraintState& c = weakConstraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.undefPosBody, c.undefPosBody - 1);
+        if (!weakConstraintStep(*p, g)) return false;
+    }
+    return true;
+}
+
+// --- Rule and constraint steps ----------------------------------------------------------
+
+// After an open literal of rule r went away: derive from a rule with at most one open
+// literal, or make a must-be-true head atom true once the body is wholly true.
+bool MODEL_GENERATOR::ruleCheck(std::uint32_t ri, GINTERPRET& g) {
+    RuleState const& r = ruleStates[ri];
+    if (r.undefHead + r.undefPosBody + r.undefNegBody - r.mbtPosBody < 2)
+        return Propagate_DeriveFromRule(ri, g);
+    if (r.mbtHead > 0 && r.undefPosBody == 0 && r.undefNegBody == 0)
+        return Propagate_DeriveMBTFromHead(ri, g);
+    return true;
+}
+
+// Weak constraints are refused before any search starts (their costs are not handled yet), so
+// this hook is never reached with a weak constraint to act on.
+bool MODEL_GENERATOR::weakConstraintStep(std::uint32_t, GINTERPRET&) { return true; }
+
+bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(std::uint32_t ri, unsigned a,
+                                                           GINTERPRET& g) {
+    RuleState& r = ruleStates[ri];
+    if (r.satisfied == 1) {
+        setCounter(r.satisfied, 3);
+        return true;
+    }
+    if (r.satisfied != 0) {
+        if (r.trueHeadIndex == 0) return true;
+        // A second head atom is now true: r stops supporting the one it supported.
+        unsigned h = literalAtoms[ruleShapes[ri].begin + r.trueHeadIndex - 1];
+        decSupport(h);
+        if (potentiallySupportingRules[h] == 0) return false;
+        setCounter(r.trueHeadIndex, 0);
+        return true;
+    }
+    if (r.undefHead == 0 || r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0)
+        ++counters.satisfiedClosed;
+    ++counters.satisfiedRules;
+    setCounter(r.satisfied, 2);
+    return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, &a, g);
+}
+
+bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(std::uint32_t ri, GINTERPRET& g) {
+    RuleState& r = ruleStates[ri];
+    if (r.satisfied != 0) {
+        if (r.satisfied == 2) setCounter(r.satisfied, 3);
+        if (r.trueHeadIndex == 0) return true;
+        unsigned h = literalAtoms[ruleShapes[ri].begin + r.trueHeadIndex - 1];
+        decSupport(h);
+        if (potentiallySupportingRules[h] == 0) return false;
+        setCounter(r.trueHeadIndex, 0);
+        return true;
+    }
+    if (r.undefHead == 0 || r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0)
+        ++counters.satisfiedClosed;
+    ++counters.satisfiedRules;
+    setCounter(r.satisfied, 1);
+    return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, nullptr, g);
+}
+
+bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uint32_t ri,
+                                                                        unsigned const* a,
+                                                                        GINTERPRET& g) {
+    Shape const s = ruleShapes[ri];
+    for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
+        unsigned h = literalAtoms[p];
+        if (a && h == *a) {
+            setCounter(ruleStates[ri].trueHeadIndex, p - s.begin + 1);
+            continue;
+        }
+        decSupport(h);
+        unsigned v = val(g, h);
+        switch (potentiallySupportingRules[h]) {
+        case 1:
+            if (trueOrMbt(v))
+                if (!Propagate_OnePotentiallySupportingRule(h, g)) return false;
+            break;
+        case 2:
+            if (v == MBT) {
+                ++counters.mbt2Added;
+                ++counters.mbt3Removed;
+            }
+            break;
+        case 3:
+            if (v == MBT) ++counters.mbt3Added;
+            break;
+        case 0:
+            if (v == UNDEF) assign(g, h, static_cast<TruthValue>(FALSE_V));
+            else if (v == MBT) return false;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(unsigned a, GINTERPRET& g) {
+    // The one rule that can still support a.
+    std::uint32_t found = 0;
+    bool have = false;
+    for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
+        RuleState const& r = ruleStates[*p];
+        if (r.trueHeadIndex != 0) {
+            if (literalAtoms[ruleShapes[*p].begin + r.trueHeadIndex - 1] == a) {
+                found = *p;
+                have = true;
+                break;
+            }
+        } else if (r.satisfied == 0) {
+            found = *p;
+            have = true;
+            break;
+        }
+    }
+    if (!have) return true;
+    RuleState const& r = ruleStates[found];
+    if (r.mbtHead > 1) return false;
+    Shape const s = ruleShapes[found];
+    for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p)
+        if (val(g, literalAtoms[p]) == FALSE_V) return false;
+    for (std::uint32_t p = s.posEnd; p < s.end; ++p)
+        if (trueOrMbt(val(g, literalAtoms[p]))) return false;
+    for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
+        unsigned b = literalAtoms[p];
+        if (b == a) continue;
+        unsigned v = val(g, b);
+        if (v == FALSE_V) continue;
+        if (v != UNDEF) return false;
+        assign(g, b, static_cast<TruthValue>(FALSE_V));
+    }
+    for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p) {
+        unsigned b = literalAtoms[p];
+        unsigned v = val(g, b);
+        if (trueOrMbt(v)) continue;
+        if (v == FALSE_V) return false;
+        assign(g, b, static_cast<TruthValue>(MBT));
+    }
+    for (std::uint32_t p = s.posEnd; p < s.end; ++p) {
+        unsigned b = literalAtoms[p];
+        unsigned v = val(g, b);
+        if (v == FALSE_V) continue;
+        if (v != UNDEF) return false;
+        assign(g, b, static_cast<TruthValue>(FALSE_V));
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::Propagate_DeriveFromRule(std::uint32_t ri, GINTERPRET& g) {
+    RuleState const& r = ruleStates[ri];
+    Shape const s = ruleShapes[ri];
+    auto firstWith = [&](std::uint32_t from, std::uint32_t to, unsigned want) -> long long {
+        for (std::uint32_t p = from; p < to; ++p)
+            if (val(g, literalAtoms[p]) == want) return p;
+        return -1;
+    };
+    if (r.mbtPosBody > 0) {
+        // The body holds must-be-true atoms: what is derived is must-be-true only.
+        if (r.undefHead == 1) {
+            long long p = firstWith(s.begin, s.headEnd, UNDEF);
+            if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
+        } else if (r.undefPosBody - r.mbtPosBody == 1) {
+            long long p = firstWith(s.headEnd, s.posEnd, UNDEF);
+            if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(FALSE_V));
+        } else if (r.undefNegBody == 1) {
+            long long p = firstWith(s.posEnd, s.end, UNDEF);
+            if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if (r.undefHead == 1) {
+        for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
+            unsigned h = literalAtoms[p];
+            unsigned v = val(g, h);
+            if (v == UNDEF) {
+                assign(g, h, static_cast<TruthValue>(TRUE_UNDEF));
+                break;
+            }
+            if (v == MBT) {
+                assign(g, h, static_cast<TruthValue>(TRUE_MBT));
+                break;
+            }
+        }
+    } else if (r.undefPosBody == 1) {
+        long long p = firstWith(s.headEnd, s.posEnd, UNDEF);
+        if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(FALSE_V));
+    } else if (r.undefNegBody == 1) {
+        long long p = firstWith(s.posEnd, s.end, UNDEF);
+        if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(std::uint32_t ri, GINTERPRET& g) {
+    RuleState const& r = ruleStates[ri];
+    Shape const s = ruleShapes[ri];
+    std::uint32_t p = s.begin;
+    for (; p < s.headEnd; ++p) {
+        unsigned v = val(g, literalAtoms[p]);
+        if (isTrue(v)) return true;
+        if (v == MBT) break;
+    }
+    if (p == s.headEnd) return true;
+    unsigned m = literalAtoms[p];
+    if (potentiallySupportingRules[m] == 1 && r.mbtHead > 1) return false;
+    for (std::uint32_t q = p + 1; q < s.headEnd; ++q)
+        if (isTrue(val(g, literalAtoms[q]))) return true;
+    assign(g, m, static_cast<TruthValue>(TRUE_MBT));
+    addAtomToCheck(m);
+    return true;
+}
+
+bool MODEL_GENERATOR::Propagate_DeriveFromConstraint(ConstraintState const& c, Shape const& s,
+                                                     GINTERPRET& g) {
+    if (c.undefPosBody == 1) {
+        for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p)
+            if (val(g, literalAtoms[p]) == UNDEF) {
+                assign(g, literalAtoms[p], static_cast<TruthValue>(FALSE_V));
+                break;
+            }
+        return true;
+    }
+    if (c.undefNegBody == 1) {
+        for (std::uint32_t p = s.posEnd; p < s.end; ++p)
+            if (val(g, literalAtoms[p]) == UNDEF) {
+                assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
+                break;
+            }
+        return true;
+    }
+    return c.undefPosBody + c.undefNegBody != 0;
+}

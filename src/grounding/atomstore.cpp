@@ -1,0 +1,128 @@
+// Interning of ground tuples for the grounder: an arena of argument terms, an open-addressing
+// hash table of ids with a 64-bit mixing hash (the program's own atom hash collides badly on
+// integer tuples), and the term order used to sort every list the grounder iterates.
+#include "grounding/atomstore.h"
+
+#include <cstring>
+
+namespace grounding {
+
+namespace {
+
+inline uint64_t mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 32);
+}
+
+inline uint64_t termWord(RawTerm t) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(t.getKind())) << 32) | t.getValue();
+}
+
+}  // namespace
+
+AtomStore::AtomStore() {
+    off_.push_back(0);
+    slots_.assign(1024, 0);
+}
+
+uint64_t AtomStore::hashTuple(uint32_t pred, RawTerm const* args, uint32_t n) const {
+    uint64_t h = mix(0x12345678ULL, pred);
+    h = mix(h, n);
+    for (uint32_t i = 0; i < n; ++i) h = mix(h, termWord(args[i]));
+    return h;
+}
+
+uint32_t AtomStore::find(uint32_t pred, RawTerm const* args, uint32_t n) const {
+    uint64_t h = hashTuple(pred, args, n);
+    std::size_t m = slots_.size() - 1;
+    for (std::size_t s = h & m;; s = (s + 1) & m) {
+        uint32_t v = slots_[s];
+        if (v == 0) return NO_ID;
+        uint32_t id = v - 1;
+        if (hash_[id] == h && pred_[id] == pred && arityOf(id) == n &&
+            (n == 0 || std::memcmp(argsOf(id), args, n * sizeof(RawTerm)) == 0))
+            return id;
+    }
+}
+
+void AtomStore::grow() {
+    std::vector<uint32_t> fresh(slots_.size() * 2, 0);
+    std::size_t m = fresh.size() - 1;
+    for (uint32_t id = 0; id < size(); ++id) {
+        std::size_t s = hash_[id] & m;
+        while (fresh[s] != 0) s = (s + 1) & m;
+        fresh[s] = id + 1;
+    }
+    slots_.swap(fresh);
+}
+
+uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
+    uint64_t h = hashTuple(pred, args, n);
+    std::size_t m = slots_.size() - 1;
+    std::size_t s = h & m;
+    for (;; s = (s + 1) & m) {
+        uint32_t v = slots_[s];
+        if (v == 0) break;
+        uint32_t id = v - 1;
+        if (hash_[id] == h && pred_[id] == pred && arityOf(id) == n &&
+            (n == 0 || std::memcmp(argsOf(id), args, n * sizeof(RawTerm)) == 0))
+            return id;
+    }
+    uint32_t id = size();
+    pred_.push_back(pred);
+    args_.insert(args_.end(), args, args + n);
+    off_.push_back(static_cast<uint32_t>(args_.size()));
+    hash_.push_back(h);
+    gatom_.push_back(-1);
+    flags_.push_back(0);
+    dTrue_.push_back(0);
+    dUndef_.push_back(0);
+    slots_[s] = id + 1;
+    if (static_cast<std::size_t>(size()) * 2 > slots_.size()) grow();
+    return id;
+}
+
+int AtomStore::compareTerms(RawTerm a, RawTerm b) const {
+    if (a.getKind() != b.getKind()) return a.getKind() < b.getKind() ? -1 : 1;
+    uint32_t u = a.getValue(), v = b.getValue();
+    switch (a.getKind()) {
+        case TERM::VARIABLE: case TERM::STRING: case TERM::FUNCTION_PLACEHOLDER:
+            return u == v ? 0 : (u < v ? -1 : 1);
+        case TERM::INTEGER: {
+            if (u == v) return 0;
+            int x = intValue(u), y = intValue(v);
+            return x == y ? 0 : (x < y ? -1 : 1);
+        }
+        default:
+            return 0;
+    }
+}
+
+int AtomStore::compare(uint32_t a, uint32_t b) const {
+    uint32_t na = arityOf(a), nb = arityOf(b);
+    if (na != nb) return na < nb ? -1 : 1;
+    RawTerm const* x = argsOf(a);
+    RawTerm const* y = argsOf(b);
+    for (uint32_t i = 0; i < na; ++i) {
+        int c = compareTerms(x[i], y[i]);
+        if (c != 0) return c;
+    }
+    return 0;
+}
+
+void AtomStore::releaseLookup() {
+    std::vector<uint32_t>().swap(slots_);
+    std::vector<uint64_t>().swap(hash_);
+    std::vector<uint32_t>().swap(dTrue_);
+    std::vector<uint32_t>().swap(dUndef_);
+}
+
+uint64_t hashBound(AtomStore const&, RawTerm const* args, uint32_t n, uint64_t mask) {
+    uint64_t h = 0x51ed270b27a3c9e1ULL;
+    for (uint32_t i = 0; i < n; ++i)
+        if (mask & (1ULL << i)) h = mix(h, termWord(args[i]));
+    return h;
+}
+
+}  // namespace grounding

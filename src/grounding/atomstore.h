@@ -1,0 +1,120 @@
+// The grounder's own storage of ground atoms: every ground tuple interned once.
+//
+// The grounder meets the same ground atom many times (as a candidate, as a head, in a
+// lookup), so it interns each tuple (predicate, argument terms) once, in an arena, under a
+// dense 32-bit id, and keeps all its sets as ids. An id is not a GATOM: derived facts are
+// never registered as ground atoms, and the order in which GATOM indexes are given out is
+// observable, so the GATOM of an id is looked up (and cached) only where a ground atom is
+// really needed.
+//
+// Membership of an id in the fixed sets (facts, true part of I, undefined part of I) is one
+// byte; membership in the two deltas is an epoch stamp, so that emptying a delta is one
+// increment. The ordered lists (the iteration order of a set, which is the order of the
+// program's atom sets: term by term, strings by interning index, integers by value) are
+// "sorted prefix plus unsorted tail", the tail sorted and merged only when the list is
+// next read. Secondary indexes over the bound argument positions of a literal keep their
+// buckets in the same order, so a lookup yields exactly the candidates a scan would, in the
+// same order: the numbering of ground atoms and the output stay those of a plain scan.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "model/term.h"
+
+namespace grounding {
+
+// Terms are stored as they are: two 32-bit words, compared word by word (equal constants
+// have equal words, since they are interned).
+using RawTerm = TERM;
+
+inline constexpr uint32_t NO_ID = ~0u;
+
+// The parts of the interpretation an id can belong to. The first three are flag bits.
+enum Part : int { P_EDB = 0, P_ITRUE = 1, P_IUNDEF = 2, P_DTRUE = 3, P_DUNDEF = 4, P_COUNT = 5 };
+
+// An ordered list of ids: a sorted prefix and an unsorted tail, merged when read.
+struct OrderedIds {
+    std::vector<uint32_t> ids;   // ids[0, sorted) in order, the rest appended since
+    std::size_t sorted = 0;
+};
+
+class AtomStore {
+public:
+    AtomStore();
+
+    // --- Interning -------------------------------------------------------------------
+    // The id of the tuple, NO_ID when it was never interned. No allocation.
+    uint32_t find(uint32_t pred, RawTerm const* args, uint32_t n) const;
+    // The id of the tuple, interning it when new.
+    uint32_t intern(uint32_t pred, RawTerm const* args, uint32_t n);
+    uint32_t size() const { return static_cast<uint32_t>(pred_.size()); }
+    uint32_t predOf(uint32_t id) const { return pred_[id]; }
+    uint32_t arityOf(uint32_t id) const { return off_[id + 1] - off_[id]; }
+    RawTerm const* argsOf(uint32_t id) const { return args_.data() + off_[id]; }
+
+    // Three-way order of two ids of one predicate: argument count, then term by term.
+    int compare(uint32_t a, uint32_t b) const;
+    // Three-way order of two terms (kind, then value; integers by their value).
+    int compareTerms(RawTerm a, RawTerm b) const;
+    int intValue(uint32_t index) const { return TERM::Integers[index]; }
+
+    // Cached GATOM index of an id, -1 when not registered yet.
+    int32_t gatom(uint32_t id) const { return gatom_[id]; }
+    void setGatom(uint32_t id, int32_t g) { gatom_[id] = g; }
+
+    // --- Membership ------------------------------------------------------------------
+    static constexpr uint8_t F_EDB = 1, F_ITRUE = 2, F_IUNDEF = 4;
+    uint8_t flags(uint32_t id) const { return flags_[id]; }
+    void setFlag(uint32_t id, uint8_t f) { flags_[id] |= f; }
+    void clearFlag(uint32_t id, uint8_t f) { flags_[id] &= static_cast<uint8_t>(~f); }
+
+    // Deltas: epoch stamps. The new delta has epoch newEpoch(), the old one newEpoch()-1.
+    uint32_t newEpoch() const { return epoch_; }
+    bool inDelta(uint32_t id, bool oldDelta, bool truePart) const {
+        uint32_t e = oldDelta ? epoch_ - 1 : epoch_;
+        return (truePart ? dTrue_[id] : dUndef_[id]) == e;
+    }
+    void stampDelta(uint32_t id, bool truePart, bool on) {
+        (truePart ? dTrue_[id] : dUndef_[id]) = on ? epoch_ : 0;
+    }
+    // Empties both deltas (two epochs on, so nothing stamped so far is in either).
+    void clearDeltas() { epoch_ += 2; }
+    // Makes the new delta the old one and starts an empty new delta.
+    void advanceEpoch() { ++epoch_; }
+
+    // Frees the lookup table and the delta stamps once grounding is over; afterwards only
+    // the tuples, flags and GATOM links are read (find, intern and the deltas must not be used).
+    void releaseLookup();
+
+private:
+    uint64_t hashTuple(uint32_t pred, RawTerm const* args, uint32_t n) const;
+    void grow();
+
+    std::vector<uint32_t> pred_;
+    std::vector<uint32_t> off_;     // size()+1 offsets into args_
+    std::vector<RawTerm> args_;
+    std::vector<uint64_t> hash_;    // per id, for rehashing
+    std::vector<uint32_t> slots_;   // open addressing: id + 1, 0 empty
+    std::vector<int32_t> gatom_;
+    std::vector<uint8_t> flags_;
+    std::vector<uint32_t> dTrue_, dUndef_;
+    uint32_t epoch_ = 2;
+};
+
+// A secondary index of one ordered list over a mask of bound argument positions: buckets of
+// ids keyed by a hash of the bound values, each bucket in list order. Different keys may
+// share a bucket when their hashes collide; the matcher compares every bound argument anyway.
+struct BoundIndex {
+    uint64_t mask = 0;
+    std::unordered_map<uint64_t, uint32_t> bucketOf;  // key hash -> bucket number
+    std::vector<OrderedIds> buckets;
+    std::size_t covered = 0;  // ids of the source list already distributed
+};
+
+uint64_t hashBound(AtomStore const& store, RawTerm const* args, uint32_t n, uint64_t mask);
+
+}  // namespace grounding

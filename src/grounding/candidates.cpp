@@ -1,0 +1,153 @@
+// Candidate iteration: the cell of a literal walks the atoms of its predicate in the sets its
+// range names (facts; or true and undefined atoms of I, then of the old delta), each set in
+// the order of the program's atom sets.
+//
+// When some arguments are known as the cell is made, the cell walks the bucket of an index
+// on exactly those positions instead of the whole set. A bucket lists its atoms in set order,
+// so the matcher meets the same matching candidates in the same order as a full scan; only
+// the atoms that could not match are skipped. Small sets are scanned directly.
+#include <algorithm>
+
+#include "grounding/grounding-internal.h"
+
+namespace grounding {
+
+bool IndexesEnabled = true;
+
+namespace {
+
+constexpr std::size_t INDEX_THRESHOLD = 8;
+
+template <class Cmp> void normalizeIds(OrderedIds& o, Cmp cmp) {
+    if (o.sorted >= o.ids.size()) return;
+    auto mid = o.ids.begin() + static_cast<std::ptrdiff_t>(o.sorted);
+    std::sort(mid, o.ids.end(), cmp);
+    if (o.sorted > 0) std::inplace_merge(o.ids.begin(), mid, o.ids.end(), cmp);
+    o.sorted = o.ids.size();
+}
+
+}  // namespace
+
+void GroundingState::normalize(PartSet& ps, int part) {
+    auto cmp = [this](uint32_t a, uint32_t b) { return store.compare(a, b) < 0; };
+    if (ps.stale > 0 && part == P_IUNDEF) {
+        auto& v = ps.list.ids;
+        std::size_t keptSorted = 0, w = 0;
+        for (std::size_t r = 0; r < v.size(); ++r) {
+            if (!(store.flags(v[r]) & AtomStore::F_IUNDEF)) continue;
+            if (r < ps.list.sorted) ++keptSorted;
+            v[w++] = v[r];
+        }
+        v.resize(w);
+        ps.list.sorted = keptSorted;
+        ps.stale = 0;
+    }
+    normalizeIds(ps.list, cmp);
+}
+
+std::pair<uint32_t const*, uint32_t const*> GroundingState::spanOf(unsigned pred, int part, uint64_t mask,
+                                                                    uint64_t hash) {
+    PartSet& ps = partOf(pred, part);
+    normalize(ps, part);
+    auto const& ids = ps.list.ids;
+    if (mask == 0 || !IndexesEnabled || ids.size() < INDEX_THRESHOLD) return {ids.data(), ids.data() + ids.size()};
+    BoundIndex* idx = nullptr;
+    for (BoundIndex& b : ps.indexes)
+        if (b.mask == mask) {
+            idx = &b;
+            break;
+        }
+    if (!idx) {
+        ps.indexes.emplace_back();
+        idx = &ps.indexes.back();
+        idx->mask = mask;
+        for (uint32_t id : ids) {
+            uint64_t h = hashBound(store, store.argsOf(id), store.arityOf(id), mask);
+            auto [it, fresh] = idx->bucketOf.try_emplace(h, static_cast<uint32_t>(idx->buckets.size()));
+            if (fresh) idx->buckets.emplace_back();
+            OrderedIds& b = idx->buckets[it->second];
+            b.ids.push_back(id);
+            b.sorted = b.ids.size();
+        }
+    }
+    auto it = idx->bucketOf.find(hash);
+    if (it == idx->bucketOf.end()) return {nullptr, nullptr};
+    OrderedIds& b = idx->buckets[it->second];
+    normalizeIds(b, [this](uint32_t a, uint32_t c) { return store.compare(a, c) < 0; });
+    return {b.ids.data(), b.ids.data() + b.ids.size()};
+}
+
+bool GroundingState::openSet(cell& c, int set) {
+    int part;
+    switch (set) {
+        case -1: part = P_EDB; break;
+        case 0: part = P_ITRUE; break;
+        case 1: part = P_IUNDEF; break;
+        case 2: part = P_DTRUE; break;
+        default: part = P_DUNDEF; break;
+    }
+    c.currentSet = set;
+    if (c.pred >= preds.size()) {
+        c.cur = c.end = nullptr;
+        return false;
+    }
+    auto [b, e] = spanOf(c.pred, part, c.boundMask, c.boundHash);
+    c.cur = b;
+    c.end = e;
+    return true;
+}
+
+// Moves the cursor onto a live candidate: past stale entries of the undefined part of I and
+// on to the next set of the range while the current one is used up.
+void GroundingState::settle(cell& c) {
+    for (;;) {
+        if (c.currentSet == 1)
+            while (c.cur != c.end && !(store.flags(*c.cur) & AtomStore::F_IUNDEF)) ++c.cur;
+        if (c.cur != c.end || c.currentSet == -1) return;
+        int next;
+        if (c.range == rI) next = c.currentSet == 0 ? 1 : -2;
+        else if (c.range == rDeltaNF) next = c.currentSet == 2 ? 3 : -2;
+        else next = c.currentSet < 3 ? c.currentSet + 1 : -2;
+        if (next == -2) return;
+        openSet(c, next);
+    }
+}
+
+void GroundingState::advance(cell& c) {
+    if (c.cur != c.end) ++c.cur;
+    settle(c);
+}
+
+void GroundingState::makeCell(cell& c, LitInfo const& l, INTERPRETATIONS_RANGE range) {
+    c = cell{};
+    c.range = range;
+    c.pred = l.pred;
+    if (l.agg || l.arity == 0) return;
+    uint64_t hashMaskArgs = 0;
+    for (unsigned j = 0; j < l.arity; ++j) {
+        TERM const& t = l.args[j];
+        if (t.isVar() && substitution[t.getVar()].isNull()) {
+            c.freeVars |= uint64_t(1) << j;
+            c.allBound = false;
+        } else {
+            hashMaskArgs |= uint64_t(1) << j;
+        }
+    }
+    if (l.type == PREDICATE_NAMES::PRED_NATIVE || l.type == PREDICATE_NAMES::PRED_EXTBUILTIN) return;
+    if (c.allBound) return;
+    if (l.type != PREDICATE_NAMES::PRED_EDB && l.type != PREDICATE_NAMES::PRED_IDB) return;
+    c.hasCursor = true;
+    c.boundMask = hashMaskArgs;
+    if (hashMaskArgs) {
+        instantiateArgs(l.args, l.arity, scratch);
+        c.boundHash = hashBound(store, scratch, l.arity, hashMaskArgs);
+    }
+    if (l.type == PREDICATE_NAMES::PRED_EDB) {
+        openSet(c, -1);
+        return;
+    }
+    openSet(c, range == rDeltaNF ? 2 : 0);
+    settle(c);
+}
+
+}  // namespace grounding

@@ -1,0 +1,264 @@
+// The working parts of the component grounder, shared by its source files.
+//
+// GroundingState is the grounder proper: the interned atoms and their sets (atomstore.h),
+// the per-predicate counters the body ordering reads, the two deltas of semi-naive
+// evaluation, the substitution, and the operations of the join: rule, constraint and
+// weak-constraint instantiation, literal matching, and the merge of a delta into I. The
+// public GROUNDING (grounding.h) owns one and forwards to it.
+//
+// A body literal is described once per clause instantiation by a LitInfo, so the join never
+// goes back to the program model for the predicate class, the sign or the arguments.
+// Variable sets are 64-bit masks over variable numbers (at most 60 variables per clause).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "grounding/atomstore.h"
+#include "grounding/grounding.h"
+#include "model/aggregate.h"
+#include "model/atom.h"
+#include "model/interpret.h"
+#include "model/rule.h"
+
+namespace grounding {
+
+// Secondary indexes on bound arguments (on by default). They never change what is
+// derived or its order; the switch exists so that tests can compare against full scans.
+extern bool IndexesEnabled;
+
+using VarMask = uint64_t;
+inline VarMask bit(unsigned v) { return VarMask(1) << v; }
+
+// One body literal as the join sees it.
+struct LitInfo {
+    LITERAL const* lit = nullptr;
+    unsigned pred = 0;
+    PREDICATE_NAMES::TYPE type = PREDICATE_NAMES::PRED_UNCLASSIFIED;
+    bool neg = false;
+    bool agg = false;
+    TERM const* args = nullptr;   // the argument terms (none for aggregates)
+    unsigned arity = 0;
+    VarMask vars = 0;             // variable numbers among the arguments
+    VarMask aggVars = 0;          // aggregate: variables of its set atom and guard variables
+    unsigned aggSetPred = 0;      // aggregate: predicate of the set atom
+    bool isEq() const { return type == PREDICATE_NAMES::PRED_NATIVE && pred == 0; }
+    bool isInt() const { return type == PREDICATE_NAMES::PRED_NATIVE && pred != 0; }
+};
+
+std::vector<LitInfo> describeBody(CONJUNCTION const& body);
+
+// ---------------------------------------------------------------------------------------
+// Body ordering (ordering.cpp): the evaluation order of one body, the semi-naive range of
+// each literal and the hand-over of the delta role between passes. Mode 2 (cost-based) is
+// ordered as mode 1.
+class OrderedBody {
+public:
+    // sizeDelta may be null (constraints and weak constraints: exit mode).
+    OrderedBody(std::vector<LitInfo> const& body, unsigned const* sizeI, unsigned const* sizeDelta,
+                bool const* solved, bool exitMode, unsigned iteration);
+
+    unsigned size() const { return literalCount; }
+    LitInfo const& getLiteral(unsigned pos) const { return body[order[pos]]; }
+    unsigned bodyIndex(unsigned pos) const { return order[pos]; }
+    INTERPRETATIONS_RANGE rangeAt(unsigned pos) const { return range[order[pos]]; }
+    bool noGround() const { return noInstance; }
+    // No further pass: exhausted, the delta role is on the last recursive literal, or
+    // semi-naive evaluation is off.
+    bool atEnd() const;
+    // Passes the delta role to the next positively recursive literal and adjusts the order.
+    // Pre: !atEnd().
+    void Reorder();
+    unsigned getSize(unsigned bodyIdx) const;
+    void invert(unsigned a, unsigned b);
+
+private:
+    bool isIsolated(unsigned bodyIdx) const;
+    bool isPositivelyRecursive(LitInfo const& l) const;
+    void reorderBuiltins(bool mayMove);
+    void place(unsigned bodyIdx, unsigned pos) { order[pos] = bodyIdx; position[bodyIdx] = pos; }
+
+    std::vector<LitInfo> const& body;
+    std::vector<unsigned> order;      // position -> body index
+    bool exitMode;
+    std::vector<char> recursive;      // by body index
+    std::vector<INTERPRETATIONS_RANGE> range;
+    std::vector<unsigned> position;   // body index -> position
+    int deltaLiteral = -1;
+    int lastRecursive = -1;
+    unsigned positiveCount = 0;
+    unsigned literalCount = 0;
+    unsigned deltaSize = 0;
+    unsigned isolatedCount = 0;
+    unsigned const* sizeI;
+    unsigned const* sizeDelta;
+    bool const* solved;
+    bool noInstance = false;
+    bool exhausted = false;
+    bool hasExternal = false;
+    int mode;
+    unsigned occurrences[MAX_VARIABLES] = {};
+};
+
+// ---------------------------------------------------------------------------------------
+// Backjumping (backjumping.cpp): binders, conflict sets and output variables of one order.
+// Only literals that can produce a new binding on a new visit bind a variable (positive
+// ordinary literals, #int, positive external built-ins); so no jump ever lands on a negated
+// literal, an `==` or an aggregate.
+class BACKJUMPING {
+public:
+    explicit BACKJUMPING(VarMask headVars) : headVars(headVars), outputVars(headVars) {}
+    // kind: 0 rule, 1 constraint, 2 weak constraint.
+    void computeStructures(OrderedBody const& body, bool const* allTrue, bool const* solved, int kind);
+    void resetStructures();
+    void updateConflictSet(OrderedBody const& body, unsigned pos) { conflictSet |= varsAt(body, pos); }
+    void resetConflictSet() { conflictSet = 0; }
+    int computeClosestBinderCS(unsigned pos) const;
+
+    std::vector<int> closestBinder;        // by position
+    std::vector<int> closestOutputBinder;  // by position
+    int greatestBinderOV = -1;
+
+private:
+    VarMask varsAt(OrderedBody const& body, unsigned pos) const;
+    int highestBinderBelow(VarMask vars, unsigned pos) const;
+
+    VarMask headVars;
+    int binder[MAX_VARIABLES];
+    std::vector<VarMask> aggregateGlobalVars;  // by position
+    VarMask outputVars;
+    VarMask conflictSet = 0;
+    int lastPositive = -1;
+};
+
+// ---------------------------------------------------------------------------------------
+// A candidate iterator over the atoms of one literal (candidates.cpp).
+struct cell {
+    uint64_t freeVars = 0;           // argument positions holding an unbound variable
+    bool allBound = true;
+    bool hasCursor = false;
+    int builtinCounter = 0;
+    INTERPRETATIONS_RANGE range = rI;
+    int currentSet = 0;              // 0 I true, 1 I undefined, 2 delta true, 3 delta undefined; -1 facts
+    uint32_t const* cur = nullptr;   // the current candidate
+    uint32_t const* end = nullptr;
+    uint64_t boundMask = 0;          // argument positions known when the cell was made
+    uint64_t boundHash = 0;
+    unsigned pred = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Per-predicate sets of ids.
+struct PartSet {
+    OrderedIds list;
+    std::vector<BoundIndex> indexes;
+    std::size_t stale = 0;           // ids in `list` no longer members (undefined part of I)
+};
+
+struct PredSets {
+    PartSet part[P_COUNT];           // facts, I true, I undefined, old delta true/undefined
+    std::vector<uint32_t> newTrue;   // new delta, in insertion order (entries may be stale)
+    std::vector<uint32_t> newUndef;
+};
+
+struct GroundingState {
+    GroundingState(DEPGRAPH<ATOM> const& graph, bool printInstantiation, int& status);
+
+    // --- driver (grounding.cpp) ----------------------------------------------------------
+    void init();
+    bool Ground();
+    bool isAlreadyInstantiated(RULE const& r, unsigned component) const;
+    bool hasUnstratifiedAggregates(RULE const& r, unsigned component) const;
+    void UpdateI();
+    void swapDeltas();
+    void clearDeltas();
+    void materializeI();
+    // Frees what only the component walk needs (lookup table, deltas, indexes, facts lists).
+    void releaseWorkingMemory();
+    template <class Clause> bool failedInstantiation(Clause const& c);
+
+    // --- rules (groundrules.cpp) ---------------------------------------------------------
+    void InstantiateRule(RULE const& r, bool exit, bool& changed, unsigned iteration, unsigned component);
+    void AddToGroundIDB(RULE const& r, bool& changed, unsigned component);
+    bool trueHead(RULE const& r);
+    bool isAlwaysFalse(RULE const& r) const;
+    // Fills `ground` from the body under the substitution; useDelta: consult the old delta.
+    void fillGConjunction(GCONJUNCTION& ground, std::vector<LitInfo> const& body, bool useDelta);
+    void makeTrue(uint32_t id, bool& changed);
+    void SimplifyGroundIDB();
+
+    // --- constraints (constraints.cpp) ---------------------------------------------------
+    void InstantiateConstraint(CONSTRAINT const& c, unsigned iteration);
+    void InstantiateWeakConstraint(WEAKCONSTRAINT const& c, unsigned iteration);
+    void AddToGroundCONSTRAINTS(CONSTRAINT const& c);
+    void AddToGroundWEAKCONSTRAINTS(WEAKCONSTRAINT const& c);
+    bool ignoreConstraint(CONSTRAINT const& c) const;
+
+    // --- the join (instantiate.cpp) ------------------------------------------------------
+    // kind 0 rule (clause is a RULE), 1 constraint, 2 weak constraint.
+    void InstantiateBody(OrderedBody& body, int kind, bool exit, void const* clause,
+                         bool& changed, unsigned component, VarMask headVars);
+    void addSolution(int kind, void const* clause, bool& changed, unsigned component);
+    void pushCell(OrderedBody const& body, unsigned pos);
+    void Restore(LitInfo const& l, cell const& c);
+    void backToLit(OrderedBody const& body, int& cursor, int target);
+
+    // --- matching (matching.cpp) ---------------------------------------------------------
+    bool Match(LitInfo const& l, cell& c);
+    bool MatchBuiltin(LitInfo const& l, cell& c);
+    bool negatedBuiltinHolds(LitInfo const& l) const;
+    bool negativeLiteralIsFalse(LitInfo const& l) const;
+    bool matchBoundLiteral(LitInfo const& l) const;
+    bool MatchExternalBuiltin(LitInfo const& l, unsigned bodyIndex, OrderedBody const& body);
+    // Aggregates (aggregates.cpp).
+    bool MatchAggregate(LitInfo const& l);
+    bool checkViolatedAggregate(LitInfo const& l);
+    void RestoreAggregate(LitInfo const& l);
+    // Adds the ground form of an undecided aggregate literal to a ground body.
+    void fillAggregate(GCONJUNCTION& ground, LitInfo const& l);
+
+    // --- candidates (candidates.cpp) -----------------------------------------------------
+    void makeCell(cell& c, LitInfo const& l, INTERPRETATIONS_RANGE range);
+    void advance(cell& c);
+    void settle(cell& c);
+    bool openSet(cell& c, int set);   // points the cursor at set `set`; false if none
+    void normalize(PartSet& ps, int part);
+    std::pair<uint32_t const*, uint32_t const*> spanOf(unsigned pred, int part, uint64_t mask, uint64_t hash);
+
+    // --- atoms ---------------------------------------------------------------------------
+    // Instantiates the literal's arguments under the substitution into `buf`.
+    void instantiateArgs(TERM const* args, unsigned n, TERM* buf) const;
+    uint32_t findInstance(unsigned pred, TERM const* args, unsigned n) const;
+    uint32_t internInstance(unsigned pred, TERM const* args, unsigned n);
+    GATOM gatomOf(uint32_t id);
+    void insertNewDelta(uint32_t id, bool truePart);
+    bool inOld(uint32_t id, bool truePart) const { return store.inDelta(id, true, truePart); }
+    bool inNew(uint32_t id, bool truePart) const { return store.inDelta(id, false, truePart); }
+    PartSet& partOf(unsigned pred, int part) { return preds[pred].part[part]; }
+
+    DEPGRAPH<ATOM> const& depgraph;
+    bool printInstantiation;
+    int& status;
+
+    TERM substitution[MAX_VARIABLES];
+    AtomStore store;
+    std::vector<PredSets> preds;
+    std::vector<unsigned> newDirty, oldDirty;   // predicates with atoms in the new / old delta
+    std::vector<char> newDirtyMark, oldDirtyMark;
+    std::vector<unsigned> iDirty;               // predicates whose I lists got atoms (for materializeI)
+
+    unsigned predicateCount = 0;
+    std::unique_ptr<bool[]> allTrue, solved;
+    std::vector<unsigned> sizeI, sizeDelta, sizeNewDelta;
+
+    std::vector<uint32_t> gatomToId;            // GATOM index -> id (NO_ID: not from this grounder)
+    std::vector<uint32_t> headIds;              // scratch of AddToGroundIDB
+
+    // Per-call state of the join, reused across calls.
+    std::vector<cell> cells;
+    std::vector<LitInfo> const* currentBody = nullptr;
+    bool useDelta = false;          // matching consults the old delta (rules only)
+    TERM scratch[MAX_VARIABLES];
+};
+
+}  // namespace grounding

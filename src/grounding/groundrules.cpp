@@ -1,0 +1,192 @@
+// Ground rules: what one complete substitution of a rule body is worth.
+//
+// Nothing when a head atom is already true; a new true atom when the ground body is empty
+// and one head atom is left; otherwise a ground rule in GroundIDB whose head atoms become
+// undefined. The ground body keeps only the literals not decided yet. After the last
+// component SimplifyGroundIDB removes what the final I settles.
+#include "grounding/grounding-internal.h"
+#include "model/program.h"
+
+namespace grounding {
+
+GATOM GroundingState::gatomOf(uint32_t id) {
+    int32_t g = store.gatom(id);
+    if (g >= 0) return GATOM(static_cast<unsigned>(g));
+    unsigned idx = GATOM::h2iTable.insert(store.predOf(id), store.argsOf(id), store.arityOf(id));
+    store.setGatom(id, static_cast<int32_t>(idx));
+    if (idx >= gatomToId.size()) gatomToId.resize(std::size_t(idx) + 1 + gatomToId.size() / 2, NO_ID);
+    gatomToId[idx] = id;
+    return GATOM(idx);
+}
+
+void GroundingState::insertNewDelta(uint32_t id, bool truePart) {
+    store.stampDelta(id, truePart, true);
+    unsigned p = store.predOf(id);
+    (truePart ? preds[p].newTrue : preds[p].newUndef).push_back(id);
+    if (!newDirtyMark[p]) {
+        newDirtyMark[p] = 1;
+        newDirty.push_back(p);
+    }
+}
+
+void GroundingState::makeTrue(uint32_t id, bool& changed) {
+    if (inNew(id, false)) {
+        store.stampDelta(id, false, false);
+        insertNewDelta(id, true);
+        return;
+    }
+    changed = true;
+    insertNewDelta(id, true);
+    ++sizeNewDelta[store.predOf(id)];
+}
+
+bool GroundingState::isAlwaysFalse(RULE const& r) const {
+    for (auto it = r.getBody()->pos_begin(); it != r.getBody()->pos_end(); ++it)
+        if (it->getType() == PREDICATE_NAMES::PRED_UNCLASSIFIED) return true;
+    return false;
+}
+
+bool GroundingState::trueHead(RULE const& r) {
+    for (ATOM const& h : *r.getHead()) {
+        uint32_t id = findInstance(h.getIndex(), h.getArgs().data(), static_cast<unsigned>(h.getArity()));
+        if (id == NO_ID) continue;
+        if ((store.flags(id) & AtomStore::F_ITRUE) || inOld(id, true) || inNew(id, true)) return true;
+    }
+    return false;
+}
+
+void GroundingState::fillGConjunction(GCONJUNCTION& ground, std::vector<LitInfo> const& body, bool withDelta) {
+    for (LitInfo const& l : body) {
+        if (l.agg) {
+            fillAggregate(ground, l);
+            continue;
+        }
+        if (l.type != PREDICATE_NAMES::PRED_IDB) continue;  // decided by the join
+        uint32_t id = findInstance(l.pred, l.args, l.arity);
+        bool keep;
+        if (l.neg) {
+            if (!solved[l.pred]) keep = true;
+            else if (allTrue[l.pred]) keep = false;
+            else keep = id != NO_ID && ((store.flags(id) & AtomStore::F_IUNDEF) || (withDelta && inOld(id, false)));
+        } else {
+            keep = !(id != NO_ID && ((store.flags(id) & AtomStore::F_ITRUE) || (withDelta && inOld(id, true))));
+        }
+        if (!keep) continue;
+        if (id == NO_ID) id = internInstance(l.pred, l.args, l.arity);
+        GLITERAL g(gatomOf(id), l.neg);
+        if (!ground.contains(g)) ground.add(std::move(g));
+    }
+}
+
+void GroundingState::AddToGroundIDB(RULE const& r, bool& changed, unsigned component) {
+    if (trueHead(r)) return;
+    GCONJUNCTION gbody;
+    if (r.hasBody() && currentBody) fillGConjunction(gbody, *currentBody, true);
+    bool noBody = gbody.empty();
+    TDISJUNCTION<ATOM> const& head = *r.getHead();
+    if (noBody && head.size() <= 1) {
+        if (head.empty()) return;
+        ATOM const& h = head[0];
+        makeTrue(internInstance(h.getIndex(), h.getArgs().data(), static_cast<unsigned>(h.getArity())), changed);
+        return;
+    }
+    GDISJUNCTION ghead;
+    headIds.clear();
+    for (ATOM const& h : head) {
+        uint32_t id = internInstance(h.getIndex(), h.getArgs().data(), static_cast<unsigned>(h.getArity()));
+        GATOM g = gatomOf(id);
+        bool dup = false;
+        for (GATOM const& x : ghead) dup = dup || x == g;
+        if (dup) continue;
+        ghead.push_back(g);
+        headIds.push_back(id);
+    }
+    if (noBody && ghead.size() == 1) {
+        makeTrue(headIds[0], changed);
+        return;
+    }
+    if (noBody) GroundIDB.emplace_back(std::move(ghead));
+    else GroundIDB.emplace_back(std::move(ghead), std::move(gbody));
+    for (uint32_t id : headIds) {
+        if ((store.flags(id) & AtomStore::F_IUNDEF) || inOld(id, false) || inNew(id, false)) continue;
+        changed = true;
+        insertNewDelta(id, false);
+        unsigned p = store.predOf(id);
+        ++sizeNewDelta[p];
+        allTrue[p] = false;
+    }
+}
+
+void GroundingState::InstantiateRule(RULE const& r, bool exit, bool& changed, unsigned iteration,
+                                     unsigned component) {
+    currentBody = nullptr;
+    useDelta = true;
+    if (!r.hasBody() || r.getBody()->empty()) {
+        AddToGroundIDB(r, changed, component);
+        return;
+    }
+    if (isAlwaysFalse(r)) return;
+    std::vector<LitInfo> lits = describeBody(*r.getBody());
+    OrderedBody body(lits, sizeI.data(), sizeDelta.data(), solved.get(), exit, iteration);
+    if (exit) {
+        if (body.noGround()) return;
+    } else {
+        while (body.noGround()) {
+            if (body.atEnd()) return;
+            body.Reorder();
+        }
+    }
+    VarMask headVars = 0;
+    for (ATOM const& h : *r.getHead())
+        for (TERM const& t : h.getArgs())
+            if (t.isVar()) headVars |= bit(t.getVar());
+    currentBody = &lits;
+    InstantiateBody(body, 0, exit, &r, changed, component, headVars);
+    currentBody = nullptr;
+}
+
+void GroundingState::SimplifyGroundIDB() {
+    // The undefined part of I is rebuilt from the heads of the rules left.
+    for (unsigned p = 0; p < preds.size(); ++p) {
+        PartSet& ps = preds[p].part[P_IUNDEF];
+        for (uint32_t id : ps.list.ids) store.clearFlag(id, AtomStore::F_IUNDEF);
+        ps.list.ids.clear();
+        ps.list.sorted = 0;
+        ps.indexes.clear();
+        ps.stale = 0;
+    }
+    auto isTrue = [this](GATOM g) {
+        unsigned i = g.getIndex();
+        return i < gatomToId.size() && gatomToId[i] != NO_ID && (store.flags(gatomToId[i]) & AtomStore::F_ITRUE);
+    };
+    std::size_t i = 0;
+    while (i < GroundIDB.size()) {
+        GRULE& r = GroundIDB[i];
+        bool remove = false;
+        for (GATOM const& h : *r.getHead())
+            if (isTrue(h)) remove = true;
+        if (!remove && r.getBody()) {
+            GCONJUNCTION const& b = *r.getBody();
+            for (auto it = b.neg_begin(); it != b.neg_end() && !remove; ++it)
+                if (isTrue(it->getAtom())) remove = true;
+        }
+        if (remove) {
+            unordered_erase(GroundIDB, GroundIDB.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        for (GATOM const& h : *r.getHead()) {
+            unsigned g = h.getIndex();
+            uint32_t id = g < gatomToId.size() ? gatomToId[g] : NO_ID;
+            if (id == NO_ID || (store.flags(id) & AtomStore::F_IUNDEF)) continue;
+            store.setFlag(id, AtomStore::F_IUNDEF);
+            preds[store.predOf(id)].part[P_IUNDEF].list.ids.push_back(id);
+        }
+        if (GCONJUNCTION* b = r.getBody()) {
+            for (std::size_t k = b->getSeparator(); k > 0; --k)
+                if (isTrue((*b)[k - 1].getAtom())) b->remove(k - 1);
+        }
+        ++i;
+    }
+}
+
+}  // namespace grounding

@@ -1,0 +1,285 @@
+// Predicate table, atoms and the ground-atom table.
+#include "model/atom.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "driver/exit.h"
+#include "driver/options.h"
+#include "model/aggregate.h"
+
+PREDICATE_NAMES ATOM::Predicates;
+GATOM::TABLE GATOM::h2iTable;
+GATOM::TABLE& GATOM::i2hTable = GATOM::h2iTable;
+bool GATOM::frozen = false;
+
+// ---------------------------------------------------------------- predicates
+
+std::pair<unsigned, bool> PREDICATE_NAMES::add(const char* name, unsigned arity, TYPE type) {
+    auto [i, isNew] = names.add(name);
+    if (isNew) {
+        types.push_back(type);
+        arities.push_back(arity);
+        return {i, true};
+    }
+    if (arities[i] != arity) return {i, false};
+    if (type == PRED_UNCLASSIFIED || types[i] == type) return {i, true};
+    if (types[i] == PRED_UNCLASSIFIED) {
+        types[i] = type;
+        return {i, true};
+    }
+    return {i, false};
+}
+
+bool PREDICATE_NAMES::refineType(unsigned i, TYPE type) {
+    bool ok = types[i] == type || types[i] == PRED_UNCLASSIFIED;
+    types[i] = type;
+    return ok;
+}
+
+std::ostream& PREDICATE_NAMES::print(unsigned i, std::ostream& os) const { return os << getName(i); }
+
+// ---------------------------------------------------------------- atoms
+
+// Registers the name of a new atom; ends the run on an arity or TYPE clash
+// (built-in literals and lookups may change arity silently).
+static unsigned registerPredicate(const char* name, unsigned arity, PREDICATE_NAMES::TYPE type) {
+    auto [i, ok] = ATOM::Predicates.add(name, arity, type);
+    if (!ok && type != PREDICATE_NAMES::PRED_EXTBUILTIN && type != PREDICATE_NAMES::PRED_LOOKUP) {
+        unsigned recorded = ATOM::Predicates.getArity(i);
+        if (recorded == arity) InternalError("ATOM constructor");
+        std::cout.flush();
+        std::cerr << name << ", first used with arity " << recorded << ", now seen with arity " << arity << "."
+                  << std::endl;
+        std::exit(1);
+    }
+    return i;
+}
+
+ATOM::ATOM(const char* name, const std::vector<TERM>* args, PREDICATE_NAMES::TYPE type)
+    : predicate_(registerPredicate(name, args ? unsigned(args->size()) : 0, type)) {
+    if (args) args_ = *args;
+}
+
+ATOM::ATOM(const char* name, std::vector<TERM>&& args, PREDICATE_NAMES::TYPE type)
+    : predicate_(registerPredicate(name, unsigned(args.size()), type)), args_(std::move(args)) {}
+
+ATOM::ATOM(const char* name, std::unique_ptr<AGGREGATEATOM> aggregate)
+    : predicate_(registerPredicate(name, 0, PREDICATE_NAMES::PRED_AGGREGATE)), aggregate_(std::move(aggregate)) {}
+
+ATOM::ATOM(unsigned predicate, const std::vector<TERM>* args) : predicate_(predicate) {
+    if (args) args_ = *args;
+}
+
+ATOM::ATOM() = default;
+ATOM::ATOM(unsigned predicate, std::vector<TERM>&& args) : predicate_(predicate), args_(std::move(args)) {}
+ATOM::ATOM(unsigned predicate, const TERM* args, size_t n) : predicate_(predicate), args_(args, args + n) {}
+
+ATOM::ATOM(unsigned predicate, std::unique_ptr<AGGREGATEATOM> aggregate)
+    : predicate_(predicate), aggregate_(std::move(aggregate)) {}
+
+ATOM::ATOM(const ATOM& source, const TERM* binding) : predicate_(source.predicate_) {
+    if (source.aggregate_) {
+        aggregate_ = std::make_unique<AGGREGATEATOM>(*source.aggregate_, binding);
+        return;
+    }
+    args_.reserve(source.args_.size());
+    for (const TERM& t : source.args_) {
+        if (t.isVar() && !binding[t.getVar()].isNull())
+            args_.push_back(binding[t.getVar()]);
+        else
+            args_.push_back(t);
+    }
+}
+
+ATOM::ATOM(const ATOM& o) : predicate_(o.predicate_), args_(o.args_) {
+    if (o.aggregate_) aggregate_ = std::make_unique<AGGREGATEATOM>(*o.aggregate_);
+}
+
+ATOM::ATOM(ATOM&& o) noexcept = default;
+
+ATOM& ATOM::operator=(const ATOM& o) {
+    if (this == &o) return *this;
+    predicate_ = o.predicate_;
+    args_ = o.args_;
+    aggregate_ = o.aggregate_ ? std::make_unique<AGGREGATEATOM>(*o.aggregate_) : nullptr;
+    return *this;
+}
+
+ATOM& ATOM::operator=(ATOM&& o) noexcept = default;
+
+ATOM::~ATOM() = default;
+
+bool ATOM::isGround() const {
+    if (aggregate_)
+        return !aggregate_->getLowerGuard().first.isVar() && !aggregate_->getUpperGuard().first.isVar();
+    for (const TERM& t : args_)
+        if (t.isVar() || t.isFunctionPlaceholder()) return false;
+    return true;
+}
+
+bool ATOM::getAtomByPredName(const char* name, const std::vector<TERM>* args, ATOM& atom) {
+    auto [i, found] = Predicates.find(name);
+    if (!found) return false;
+    atom = ATOM(i, args);
+    return true;
+}
+
+static inline uint32_t mix(uint32_t h, uint32_t v) {
+    h ^= v + 0x9e3779b9u + (h << 6) + (h >> 2);
+    return h;
+}
+
+static inline uint32_t hashArgs(uint32_t predicate, const TERM* args, size_t n) {
+    uint32_t h = predicate * 0x85ebca6bu + 0x27d4eb2fu;
+    for (size_t i = 0; i < n; ++i) h = mix(h, uint32_t(args[i].getKind()) * 0x9e3779b1u ^ args[i].getValue() * 0xc2b2ae35u);
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    return h;
+}
+
+uint32_t ATOM::hash() const {
+    if (aggregate_) return mix(predicate_ * 0x85ebca6bu, aggregate_->hash());
+    return hashArgs(predicate_, args_.data(), args_.size());
+}
+
+int operator!=(const ATOM& a, const ATOM& b) {
+    if (a.getIndex() != b.getIndex()) return a.getIndex() < b.getIndex() ? -1 : 1;
+    if (a.isAggregate() || b.isAggregate()) {
+        if (a.isAggregate() && b.isAggregate()) return (a.getAggregate() != b.getAggregate()) ? 1 : 0;
+        return 1;
+    }
+    return compare(a.getArgs().data(), a.getArity(), b.getArgs().data(), b.getArity());
+}
+
+bool operator==(const ATOM& a, const ATOM& b) { return (a != b) == 0; }
+
+static void printArgs(std::ostream& os, const TERM* args, size_t n) {
+    if (n == 0) return;
+    os << '(';
+    for (size_t i = 0; i < n; ++i) {
+        if (i) os << ',';
+        args[i].printTo(os);
+    }
+    os << ')';
+}
+
+std::ostream& operator<<(std::ostream& os, const ATOM& a) {
+    if (a.isAggregate()) return printAggregateLiteral(os, a.getAggregate(), a.getName());
+    os << a.getName();
+    printArgs(os, a.getArgs().data(), a.getArity());
+    return os;
+}
+
+std::ostream& ATOM::printWithoutObjectID(std::ostream& os) const {
+    const char* name = getName();
+    os << name;
+    if (args_.empty()) return os;
+    std::string complement = name[0] == '-' ? std::string(name + 1) : "-" + std::string(name);
+    if (!Predicates.find(complement.c_str()).second)
+        printArgs(os, args_.data(), args_.size());
+    else
+        printArgs(os, args_.data() + 1, args_.size() - 1);
+    return os;
+}
+
+const ATOM& getNonAggrAtom(const ATOM& a) {
+    if (!a.isAggregate()) return a;
+    const AGGREGATEFUNCTION* f = a.getAggregate().getAggregateFunctionPtr();
+    if (!f || f->getConjunction().empty()) return a;   // #any, #avg: nothing to stand for
+    return f->getAuxAtom();
+}
+
+// ---------------------------------------------------------------- ground atoms
+
+int64_t GATOM::TABLE::probe(uint32_t h, unsigned predicate, const TERM* args, size_t n) const {
+    if (slots_.empty()) return -1;
+    size_t mask = slots_.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+        uint32_t v = slots_[s];
+        if (v == 0) return -1;
+        unsigned i = v - 1;
+        if (hashes_[i] != h) continue;
+        const ATOM& a = atoms_[i];
+        if (a.getIndex() != predicate || a.isAggregate() || a.getArity() != n) continue;
+        const TERM* b = a.getArgs().data();
+        size_t k = 0;
+        while (k < n && args[k] == b[k]) ++k;
+        if (k == n) return i;
+    }
+}
+
+int64_t GATOM::TABLE::probe(uint32_t h, const ATOM& a) const {
+    if (!a.isAggregate()) return probe(h, a.getIndex(), a.getArgs().data(), a.getArity());
+    if (slots_.empty()) return -1;
+    size_t mask = slots_.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+        uint32_t v = slots_[s];
+        if (v == 0) return -1;
+        unsigned i = v - 1;
+        if (hashes_[i] == h && (atoms_[i] != a) == 0) return i;
+    }
+}
+
+void GATOM::TABLE::grow() {
+    size_t cap = slots_.empty() ? 1024 : slots_.size() * 2;
+    slots_.assign(cap, 0);
+    size_t mask = cap - 1;
+    for (unsigned i = 0; i < atoms_.size(); ++i) {
+        size_t s = hashes_[i] & mask;
+        while (slots_[s]) s = (s + 1) & mask;
+        slots_[s] = i + 1;
+    }
+}
+
+unsigned GATOM::TABLE::append(ATOM&& a, uint32_t h) {
+    if (frozen) InternalError("freeze violation");
+    if (atoms_.size() >= 0xfffffffeu) InternalError("ground-atom table full");
+    if ((atoms_.size() + 1) * 2 > slots_.size()) grow();
+    unsigned i = static_cast<unsigned>(atoms_.size());
+    atoms_.push_back(std::move(a));
+    hashes_.push_back(h);
+    size_t mask = slots_.size() - 1;
+    size_t s = h & mask;
+    while (slots_[s]) s = (s + 1) & mask;
+    slots_[s] = i + 1;
+    return i;
+}
+
+int64_t GATOM::TABLE::find(const ATOM& a) const { return probe(a.hash(), a); }
+
+int64_t GATOM::TABLE::find(unsigned predicate, const TERM* args, size_t n) const {
+    return probe(hashArgs(predicate, args, n), predicate, args, n);
+}
+
+unsigned GATOM::TABLE::insert(const ATOM& a, bool* created) {
+    uint32_t h = a.hash();
+    int64_t i = probe(h, a);
+    if (created) *created = i < 0;
+    if (i >= 0) return unsigned(i);
+    return append(ATOM(a), h);
+}
+
+unsigned GATOM::TABLE::insert(ATOM&& a, bool* created) {
+    uint32_t h = a.hash();
+    int64_t i = probe(h, a);
+    if (created) *created = i < 0;
+    if (i >= 0) return unsigned(i);
+    return append(std::move(a), h);
+}
+
+unsigned GATOM::TABLE::insert(unsigned predicate, const TERM* args, size_t n, bool* created) {
+    uint32_t h = hashArgs(predicate, args, n);
+    int64_t i = probe(h, predicate, args, n);
+    if (created) *created = i < 0;
+    if (i >= 0) return unsigned(i);
+    return append(ATOM(predicate, args, n), h);
+}
+
+std::ostream& operator<<(std::ostream& os, const GATOM& a) {
+    const ATOM& atom = a.getAtom();
+    if (OptionPrintSATlike && !atom.isAggregate()) return os << a.getIndex();
+    return os << atom;
+}

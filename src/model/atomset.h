@@ -1,0 +1,166 @@
+// Sets of atoms: per-predicate ordered sets of non-ground atoms, byte sets of
+// ground atoms, the ground aggregate set, and the printing of answers with the
+// rule that decides which predicates answers hide.
+//
+// Non-ground sets order by the atom order (predicate registration, then the
+// arguments); answer sets print in that order, so it is part of the output.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <iosfwd>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "model/atom.h"
+
+struct ATOM_LESS {
+    bool operator()(const ATOM& a, const ATOM& b) const { return (a != b) < 0; }
+};
+
+/// An ordered set of atoms without duplicates.
+class ATOMSET : public std::set<ATOM, ATOM_LESS> {
+public:
+    using std::set<ATOM, ATOM_LESS>::set;
+
+    bool contains(const ATOM& a) const { return find(a) != end(); }
+
+    /// Prints the uncensored atoms for an answer, ", " before each unless it is
+    /// the first of the whole answer (printedBefore false and none printed yet
+    /// here). Returns whether this call printed an atom.
+    bool print(std::ostream& os, bool printedBefore) const;
+
+    /// Cursor over the atoms of the set whose predicate name equals `name`.
+    class FIND_RESULT {
+    public:
+        FIND_RESULT(const NAMES_ITEM& name, const ATOMSET& set);
+        bool atEnd() const { return current_ == end_; }
+        const ATOM& operator*() const { return *current_; }
+        const ATOM* operator->() const { return &*current_; }
+        /// Moves on; ends when the next atom has another predicate name.
+        FIND_RESULT& operator++();
+        ATOMSET::const_iterator position() const { return current_; }
+
+    private:
+        const NAMES_ITEM& name_;
+        ATOMSET::const_iterator current_, end_;
+    };
+
+    /// Answer printer used when filters, projections or objects are in effect.
+    struct printFilter {
+        std::ostream& os;
+        bool printedSoFar = false;   // something was printed before or by this object
+        bool printedHere = false;    // this object printed at least one atom
+        printFilter(std::ostream& s, bool printedBefore) : os(s), printedSoFar(printedBefore) {}
+        void operator()(const ATOM& a);
+    };
+};
+
+/// Writes the atom and a blank.
+struct AtomPrinter {
+    std::ostream& os;
+    explicit AtomPrinter(std::ostream& s) : os(s) {}
+    void operator()(const ATOM& a) const;
+};
+
+/// Writes the atom as a fact: atom "." line end.
+struct InterpretAtomAsRulePrinter {
+    std::ostream& os;
+    explicit InterpretAtomAsRulePrinter(std::ostream& s) : os(s) {}
+    void operator()(const ATOM& a) const;
+};
+
+/// One ATOMSET per predicate index. Readers never grow it.
+class VATOMSET {
+public:
+    /// Inserts a copy of `a` into the set of its predicate; true when new.
+    bool add(const ATOM& a);
+    bool add(ATOM&& a);
+    /// Removes an equal atom; true when one was there.
+    bool remove(const ATOM& a);
+    /// The set of a predicate; a shared empty set beyond the vector.
+    const ATOMSET& find(unsigned predicate) const { return predicate < sets_.size() ? sets_[predicate] : emptySet; }
+    bool contains(const ATOM& a) const {
+        return a.getIndex() < sets_.size() && sets_[a.getIndex()].contains(a);
+    }
+    /// Number of atoms in all sets.
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    void clear() { sets_.clear(); }
+    /// Grows the vector with empty sets up to the number of predicates.
+    void grow();
+    /// Number of per-predicate sets held (not the number of atoms).
+    size_t sets() const { return sets_.size(); }
+    ATOMSET& getSet(unsigned predicate) { if (predicate >= sets_.size()) sets_.resize(predicate + 1); return sets_[predicate]; }
+
+    /// Applies f to every atom, predicate by predicate, in set order.
+    template <class F> F foreach(F f) const {
+        for (const ATOMSET& s : sets_)
+            for (const ATOM& a : s) f(a);
+        return f;
+    }
+
+    static const ATOMSET emptySet;   // the set of every predicate without atoms
+
+private:
+    std::vector<ATOMSET> sets_;
+};
+
+/// A set of ground atoms as one byte per ground-atom index (GATOMSET::SIZE).
+class GATOMSET {
+public:
+    static unsigned SIZE;
+
+    GATOMSET() : bytes_(SIZE, 0) {}
+    void add(GATOM a) { bytes_[a.getIndex()] = 1; }
+    void remove(GATOM a) { bytes_[a.getIndex()] = 0; }
+    bool contains(GATOM a) const { return bytes_[a.getIndex()] != 0; }
+    void clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+    signed char& operator[](unsigned i) { return bytes_[i]; }
+    signed char operator[](unsigned i) const { return bytes_[i]; }
+    size_t size() const { return bytes_.size(); }
+    /// Strict order by the bytes as signed chars (plan-cache key order).
+    bool operator<(const GATOMSET& o) const;
+    bool operator==(const GATOMSET& o) const { return bytes_ == o.bytes_; }
+
+private:
+    std::vector<signed char> bytes_;
+};
+
+/// An element of a ground aggregate set: the values of the aggregate
+/// variables and the ground atom that yields them.
+using AGGREGATEELEMENT = std::pair<std::vector<TERM>, GATOM>;
+
+/// Element order: term vectors lexicographically (a proper prefix first), then
+/// the ground-atom index.
+int compare(const AGGREGATEELEMENT& a, const AGGREGATEELEMENT& b);
+
+/// The ordered set of elements of a ground aggregate. Elements may be added in
+/// any order; readers see them sorted and without duplicates.
+class AGGREGATESET {
+public:
+    using const_iterator = std::vector<AGGREGATEELEMENT>::const_iterator;
+
+    void add(const std::vector<TERM>& terms, GATOM atom) { add(AGGREGATEELEMENT(terms, atom)); }
+    void add(AGGREGATEELEMENT&& e);
+    /// Removes an equal element; true when one was there.
+    bool remove(const AGGREGATEELEMENT& e);
+    size_t size() const { normalize(); return elements_.size(); }
+    bool empty() const { return elements_.empty(); }
+    const_iterator begin() const { normalize(); return elements_.begin(); }
+    const_iterator end() const { normalize(); return elements_.end(); }
+    const AGGREGATEELEMENT& operator[](size_t i) const { normalize(); return elements_[i]; }
+    /// Sum of the hashes of the elements' ground atoms (order independent).
+    uint32_t hash() const;
+    void clear() { elements_.clear(); sorted_ = true; }
+
+private:
+    void normalize() const;
+    mutable std::vector<AGGREGATEELEMENT> elements_;
+    mutable bool sorted_ = true;
+};
+
+/// 0 when both sets hold the same elements; non-zero otherwise.
+int operator!=(const AGGREGATESET& s, const AGGREGATESET& t);
+inline bool operator==(const AGGREGATESET& s, const AGGREGATESET& t) { return (s != t) == 0; }
