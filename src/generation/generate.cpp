@@ -158,7 +158,9 @@ void MODEL_GENERATOR::run() {
             findModelsContaining(g);
             g.setLogging(false);
         }
-        if (answerSetsPrinted == 0 && firstAnswerTimer.isRunning()) firstAnswerTimer.stop();
+        // The answer callback stops the first-answer timer at the first answer set it prints;
+        // when none was printed (or a callback left it running) the pass ends it.
+        if (firstAnswerTimer.isRunning()) firstAnswerTimer.stop();
         totalTimer.stop();
         counterTrail.restore();
         supportTrail.restore();

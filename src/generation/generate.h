@@ -45,21 +45,38 @@ class STACK {
 public:
     struct ELEMENT {
         T* address;    // changed value; null for a level mark
-        T value;       // old value, or for a mark nothing (the level is in `level`)
-        unsigned level;  // level the mark opens (marks only)
+        T value;       // old value (changes only)
+        unsigned tag;  // marks: the level the mark opens; changes: the owner's tag (0 none)
     };
 
     // Records the current value at `address` for level L, first opening every level between
     // the trail's current level and L with a mark. The caller then writes the new value.
-    void push(unsigned L, T* address) {
+    // `tag` is handed back to the visitor of unroll when the value is written back.
+    void push(unsigned L, T* address, unsigned tag = 0) {
         while (level_ < static_cast<long long>(L)) {
             ++level_;
             entries_.push_back(ELEMENT{nullptr, T(), static_cast<unsigned>(level_)});
         }
-        entries_.push_back(ELEMENT{address, *address, 0});
+        entries_.push_back(ELEMENT{address, *address, tag});
     }
-    // Undoes every change recorded at a level above L; post: level() <= L.
-    void unroll(unsigned L);
+    // Undoes every change recorded at a level above L, newest first; post: level() <= L.
+    // `restored(tag)` is called after each change with a non-zero tag is written back.
+    template <class F>
+    void unroll(unsigned L, F restored) {
+        if (static_cast<long long>(L) >= level_) return;
+        while (!entries_.empty()) {
+            ELEMENT const e = entries_.back();
+            entries_.pop_back();
+            if (e.address) {
+                *e.address = e.value;
+                if (e.tag) restored(e.tag);
+            } else if (e.tag == L + 1) {
+                break;
+            }
+        }
+        level_ = L;
+    }
+    void unroll(unsigned L) { unroll(L, [](unsigned) {}); }
     // Writes every recorded value back, newest first; the level stays.
     void restore();
     // Empties the trail and sets its level back to -1.
@@ -320,6 +337,21 @@ private:
         counterTrail.push(currentLevel, &field);
         field = value;
     }
+    // A change of a rule's satisfied flags or positive open count, which decide whether the
+    // rule is a candidate of the possibly-true literal scan (ptCandidates_).
+    void setRuleCounter(std::uint32_t ri, std::uint32_t& field, std::uint32_t value) {
+        counterTrail.push(currentLevel, &field, ri + 1);
+        field = value;
+        updatePTCandidate(ri);
+    }
+    void updatePTCandidate(std::uint32_t ri) {
+        RuleState const& r = ruleStates[ri];
+        std::uint64_t const bit = std::uint64_t(1) << (ri & 63);
+        if (r.satisfied == 0 && r.undefPosBody == 0) ptCandidates_[ri >> 6] |= bit;
+        else ptCandidates_[ri >> 6] &= ~bit;
+    }
+    // First candidate rule at or after r (rulesEnd when none before it).
+    std::uint32_t nextPTCandidate(std::uint32_t r, std::uint32_t rulesEnd) const;
     void decSupport(unsigned a) {
         supportTrail.push(currentLevel, &potentiallySupportingRules[a]);
         --potentiallySupportingRules[a];
@@ -344,7 +376,10 @@ private:
     std::vector<unsigned char> checkInX_, checkUseful_;
     std::vector<std::uint32_t> checkPending_, checkWork_;
 
-    std::vector<unsigned char> isAggregateAtom_;  // per atom: of an aggregate predicate
+    std::vector<unsigned char> isAggregateAtom_;
+    // Bit per rule: not satisfied and no open positive body atom. Only these rules can yield a
+    // possibly-true literal, so the scan skips the others 64 at a time, in rule order.
+    std::vector<std::uint64_t> ptCandidates_;  // per atom: of an aggregate predicate
 
     bool shapesBuilt_ = false;
     bool hcfKnown_ = false;    // the ground program was found head-cycle-free

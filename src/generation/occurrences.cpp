@@ -30,21 +30,6 @@ void buildCSR(MODEL_GENERATOR::OccurrenceList& list, unsigned atoms, Each each) 
 }  // namespace
 
 template <class T>
-void STACK<T>::unroll(unsigned L) {
-    if (static_cast<long long>(L) >= level_) return;
-    while (!entries_.empty()) {
-        ELEMENT const e = entries_.back();
-        entries_.pop_back();
-        if (e.address) {
-            *e.address = e.value;
-        } else if (e.level == L + 1) {
-            break;
-        }
-    }
-    level_ = L;
-}
-
-template <class T>
 void STACK<T>::restore() {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
         if (it->address) *it->address = it->value;
@@ -195,6 +180,8 @@ bool MODEL_GENERATOR::initialiseRules(GINTERPRET const& g) {
             if (static_cast<unsigned>(g[literalAtoms[p]]) != FALSE_V) headAllFalse = false;
         if (headAllFalse && !open) ok = false;  // violated; the counters of the rest are still set
     }
+    ptCandidates_.assign((ruleShapes.size() + 63) / 64, 0);
+    for (std::uint32_t ri = 0; ri < ruleShapes.size(); ++ri) updatePTCandidate(ri);
     return ok;
 }
 

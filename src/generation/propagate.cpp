@@ -175,7 +175,7 @@ bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(unsigned a, GINTERPRET& g)
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
         if (r.satisfied) continue;
-        setCounter(r.undefPosBody, r.undefPosBody - 1);
+        setRuleCounter(*p, r.undefPosBody, r.undefPosBody - 1);
         setCounter(r.mbtPosBody, r.mbtPosBody - 1);
         if (!ruleCheck(*p, g)) return false;
     }
@@ -203,7 +203,7 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g) 
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
         if (r.satisfied) continue;
-        setCounter(r.undefPosBody, r.undefPosBody - 1);
+        setRuleCounter(*p, r.undefPosBody, r.undefPosBody - 1);
         if (!ruleCheck(*p, g)) return false;
         if (r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0) ++counters.closedRules;
     }
@@ -259,7 +259,7 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(std::uint32_t ri, uns
     if (r.undefHead == 0 || r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0)
         ++counters.satisfiedClosed;
     ++counters.satisfiedRules;
-    setCounter(r.satisfied, 2);
+    setRuleCounter(ri, r.satisfied, 2);
     return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, &a, g);
 }
 
@@ -277,7 +277,7 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(std::uint32_t ri, GIN
     if (r.undefHead == 0 || r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0)
         ++counters.satisfiedClosed;
     ++counters.satisfiedRules;
-    setCounter(r.satisfied, 1);
+    setRuleCounter(ri, r.satisfied, 1);
     return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, nullptr, g);
 }
 

@@ -98,7 +98,7 @@ bool MODEL_GENERATOR::assertComplement(unsigned a, bool negative, bool take, GIN
 void MODEL_GENERATOR::undoLevel(GINTERPRET& g, Frame const& f) {
     --currentLevel;
     g.undoTo(f.logMark);
-    counterTrail.unroll(currentLevel);
+    counterTrail.unroll(currentLevel, [this](unsigned tag) { updatePTCandidate(tag - 1); });
     supportTrail.unroll(currentLevel);
     if (!boundTrail.empty()) boundTrail.unroll(currentLevel);
     while (atomsToCheckList.size() > f.atomsToCheckMark) {
@@ -357,11 +357,27 @@ bool MODEL_GENERATOR::PT::findPT(std::uint32_t r) {
     return false;
 }
 
+std::uint32_t MODEL_GENERATOR::nextPTCandidate(std::uint32_t r, std::uint32_t rulesEnd) const {
+    while (r < rulesEnd) {
+        std::uint64_t word = ptCandidates_[r >> 6] >> (r & 63);
+        if (word) {
+            r += static_cast<std::uint32_t>(__builtin_ctzll(word));
+            return r < rulesEnd ? r : rulesEnd;
+        }
+        r = (r | 63) + 1;
+    }
+    return rulesEnd;
+}
+
+// Rules that are no candidates (satisfied, or with an open positive body atom) yield nothing,
+// so only candidates are tested; the order of the scan is the rule order all the same.
 void MODEL_GENERATOR::PT::findNextPTRule(bool wrap) {
-    for (; rule < rulesEnd; ++rule)
+    for (rule = generator->nextPTCandidate(rule, rulesEnd); rule < rulesEnd;
+         rule = generator->nextPTCandidate(rule + 1, rulesEnd))
         if (findPT(rule)) return;
     if (wrap) {
-        for (rule = rulesBegin; rule < rulesEnd; ++rule)
+        for (rule = generator->nextPTCandidate(rulesBegin, rulesEnd); rule < rulesEnd;
+             rule = generator->nextPTCandidate(rule + 1, rulesEnd))
             if (findPT(rule)) return;
     }
     exhausted = true;

@@ -33,26 +33,40 @@ uint64_t AtomStore::hashTuple(uint32_t pred, RawTerm const* args, uint32_t n) co
     return h;
 }
 
+// A slot holds the upper 32 bits of the tuple's hash and id + 1 (0: empty), so that a probe
+// touches the tuple itself only when the fingerprints agree.
+namespace {
+inline uint64_t slotOf(uint64_t h, uint32_t id) { return (h & 0xffffffff00000000ULL) | (uint64_t(id) + 1); }
+inline uint32_t idOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
+inline bool sameFingerprint(uint64_t slot, uint64_t h) { return ((slot ^ h) >> 32) == 0; }
+}  // namespace
+
+bool AtomStore::equalTuple(uint32_t id, uint32_t pred, RawTerm const* args, uint32_t n) const {
+    if (pred_[id] != pred || arityOf(id) != n) return false;
+    RawTerm const* a = argsOf(id);
+    for (uint32_t i = 0; i < n; ++i)
+        if (a[i].getKind() != args[i].getKind() || a[i].getValue() != args[i].getValue()) return false;
+    return true;
+}
+
 uint32_t AtomStore::find(uint32_t pred, RawTerm const* args, uint32_t n) const {
+    if (slots_.empty()) return NO_ID;
     uint64_t h = hashTuple(pred, args, n);
     std::size_t m = slots_.size() - 1;
     for (std::size_t s = h & m;; s = (s + 1) & m) {
-        uint32_t v = slots_[s];
+        uint64_t v = slots_[s];
         if (v == 0) return NO_ID;
-        uint32_t id = v - 1;
-        if (hash_[id] == h && pred_[id] == pred && arityOf(id) == n &&
-            (n == 0 || std::memcmp(argsOf(id), args, n * sizeof(RawTerm)) == 0))
-            return id;
+        if (sameFingerprint(v, h) && equalTuple(idOf(v), pred, args, n)) return idOf(v);
     }
 }
 
 void AtomStore::grow() {
-    std::vector<uint32_t> fresh(slots_.size() * 2, 0);
+    std::vector<uint64_t> fresh(slots_.size() * 2, 0);
     std::size_t m = fresh.size() - 1;
     for (uint32_t id = 0; id < size(); ++id) {
         std::size_t s = hash_[id] & m;
         while (fresh[s] != 0) s = (s + 1) & m;
-        fresh[s] = id + 1;
+        fresh[s] = slotOf(hash_[id], id);
     }
     slots_.swap(fresh);
 }
@@ -62,12 +76,9 @@ uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
     std::size_t m = slots_.size() - 1;
     std::size_t s = h & m;
     for (;; s = (s + 1) & m) {
-        uint32_t v = slots_[s];
+        uint64_t v = slots_[s];
         if (v == 0) break;
-        uint32_t id = v - 1;
-        if (hash_[id] == h && pred_[id] == pred && arityOf(id) == n &&
-            (n == 0 || std::memcmp(argsOf(id), args, n * sizeof(RawTerm)) == 0))
-            return id;
+        if (sameFingerprint(v, h) && equalTuple(idOf(v), pred, args, n)) return idOf(v);
     }
     uint32_t id = size();
     pred_.push_back(pred);
@@ -78,7 +89,7 @@ uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
     flags_.push_back(0);
     dTrue_.push_back(0);
     dUndef_.push_back(0);
-    slots_[s] = id + 1;
+    slots_[s] = slotOf(h, id);
     if (static_cast<std::size_t>(size()) * 2 > slots_.size()) grow();
     return id;
 }
@@ -99,6 +110,31 @@ int AtomStore::compareTerms(RawTerm a, RawTerm b) const {
     }
 }
 
+namespace {
+
+// The value word of a term in an order-preserving form: integers by value (sign bit flipped),
+// null terms all alike, the others by their value word.
+inline uint64_t orderedTerm(AtomStore const& s, RawTerm t) {
+    uint64_t kind = static_cast<uint32_t>(t.getKind());
+    uint32_t v;
+    switch (t.getKind()) {
+        case TERM::VARIABLE: case TERM::STRING: case TERM::FUNCTION_PLACEHOLDER: v = t.getValue(); break;
+        case TERM::INTEGER: v = static_cast<uint32_t>(s.intValue(t.getValue())) ^ 0x80000000u; break;
+        default: v = 0; break;
+    }
+    return (kind << 32) | v;
+}
+
+}  // namespace
+
+std::pair<uint64_t, uint64_t> AtomStore::sortKey(uint32_t id) const {
+    uint32_t n = arityOf(id);
+    RawTerm const* a = argsOf(id);
+    uint64_t first = (uint64_t(n) << 40) | (n > 0 ? orderedTerm(*this, a[0]) : 0);
+    uint64_t second = n > 1 ? orderedTerm(*this, a[1]) : 0;
+    return {first, second};
+}
+
 int AtomStore::compare(uint32_t a, uint32_t b) const {
     uint32_t na = arityOf(a), nb = arityOf(b);
     if (na != nb) return na < nb ? -1 : 1;
@@ -112,7 +148,7 @@ int AtomStore::compare(uint32_t a, uint32_t b) const {
 }
 
 void AtomStore::releaseLookup() {
-    std::vector<uint32_t>().swap(slots_);
+    std::vector<uint64_t>().swap(slots_);
     std::vector<uint64_t>().swap(hash_);
     std::vector<uint32_t>().swap(dTrue_);
     std::vector<uint32_t>().swap(dUndef_);

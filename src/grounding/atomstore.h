@@ -58,6 +58,9 @@ public:
 
     // Three-way order of two ids of one predicate: argument count, then term by term.
     int compare(uint32_t a, uint32_t b) const;
+    // Two 64-bit keys whose order is the order of `compare` on the arity and the first two
+    // arguments; ids whose keys are equal and that have more arguments need `compare`.
+    std::pair<uint64_t, uint64_t> sortKey(uint32_t id) const;
     // Three-way order of two terms (kind, then value; integers by their value).
     int compareTerms(RawTerm a, RawTerm b) const;
     int intValue(uint32_t index) const { return TERM::Integers[index]; }
@@ -92,13 +95,14 @@ public:
 
 private:
     uint64_t hashTuple(uint32_t pred, RawTerm const* args, uint32_t n) const;
+    bool equalTuple(uint32_t id, uint32_t pred, RawTerm const* args, uint32_t n) const;
     void grow();
 
     std::vector<uint32_t> pred_;
     std::vector<uint32_t> off_;     // size()+1 offsets into args_
     std::vector<RawTerm> args_;
     std::vector<uint64_t> hash_;    // per id, for rehashing
-    std::vector<uint32_t> slots_;   // open addressing: id + 1, 0 empty
+    std::vector<uint64_t> slots_;   // open addressing: hash fingerprint and id + 1, 0 empty
     std::vector<int32_t> gatom_;
     std::vector<uint8_t> flags_;
     std::vector<uint32_t> dTrue_, dUndef_;

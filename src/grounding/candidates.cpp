@@ -18,18 +18,35 @@ namespace {
 
 constexpr std::size_t INDEX_THRESHOLD = 8;
 
-template <class Cmp> void normalizeIds(OrderedIds& o, Cmp cmp) {
+}  // namespace
+
+// Sorts the unsorted tail of an ordered list and merges it into the sorted prefix. The
+// order is that of AtomStore::compare; it is decided on precomputed keys of the first two
+// arguments (one pass over the atoms) and falls back to compare only on ties.
+void normalizeIds(AtomStore const& store, OrderedIds& o) {
     if (o.sorted >= o.ids.size()) return;
-    auto mid = o.ids.begin() + static_cast<std::ptrdiff_t>(o.sorted);
-    std::sort(mid, o.ids.end(), cmp);
-    if (o.sorted > 0) std::inplace_merge(o.ids.begin(), mid, o.ids.end(), cmp);
+    struct Keyed {
+        uint64_t a, b;
+        uint32_t id;
+    };
+    auto less = [&store](Keyed const& x, Keyed const& y) {
+        if (x.a != y.a) return x.a < y.a;
+        if (x.b != y.b) return x.b < y.b;
+        return store.arityOf(x.id) > 2 && store.compare(x.id, y.id) < 0;
+    };
+    std::vector<Keyed> keyed(o.ids.size());
+    for (std::size_t i = 0; i < o.ids.size(); ++i) {
+        auto [a, b] = store.sortKey(o.ids[i]);
+        keyed[i] = {a, b, o.ids[i]};
+    }
+    auto mid = keyed.begin() + static_cast<std::ptrdiff_t>(o.sorted);
+    std::sort(mid, keyed.end(), less);
+    if (o.sorted > 0) std::inplace_merge(keyed.begin(), mid, keyed.end(), less);
+    for (std::size_t i = 0; i < keyed.size(); ++i) o.ids[i] = keyed[i].id;
     o.sorted = o.ids.size();
 }
 
-}  // namespace
-
 void GroundingState::normalize(PartSet& ps, int part) {
-    auto cmp = [this](uint32_t a, uint32_t b) { return store.compare(a, b) < 0; };
     if (ps.stale > 0 && part == P_IUNDEF) {
         auto& v = ps.list.ids;
         std::size_t keptSorted = 0, w = 0;
@@ -42,7 +59,7 @@ void GroundingState::normalize(PartSet& ps, int part) {
         ps.list.sorted = keptSorted;
         ps.stale = 0;
     }
-    normalizeIds(ps.list, cmp);
+    normalizeIds(store, ps.list);
 }
 
 std::pair<uint32_t const*, uint32_t const*> GroundingState::spanOf(unsigned pred, int part, uint64_t mask,
@@ -73,7 +90,7 @@ std::pair<uint32_t const*, uint32_t const*> GroundingState::spanOf(unsigned pred
     auto it = idx->bucketOf.find(hash);
     if (it == idx->bucketOf.end()) return {nullptr, nullptr};
     OrderedIds& b = idx->buckets[it->second];
-    normalizeIds(b, [this](uint32_t a, uint32_t c) { return store.compare(a, c) < 0; });
+    normalizeIds(store, b);
     return {b.ids.data(), b.ids.data() + b.ids.size()};
 }
 

@@ -145,6 +145,7 @@ struct cell {
     uint64_t boundMask = 0;          // argument positions known when the cell was made
     uint64_t boundHash = 0;
     unsigned pred = 0;
+    unsigned bodyIndex = 0;          // the literal's place in the conjunction
 };
 
 // ---------------------------------------------------------------------------------------
@@ -160,6 +161,9 @@ struct PredSets {
     std::vector<uint32_t> newTrue;   // new delta, in insertion order (entries may be stale)
     std::vector<uint32_t> newUndef;
 };
+
+// Brings an ordered list into the order of the program's atom sets (candidates.cpp).
+void normalizeIds(AtomStore const& store, OrderedIds& o);
 
 struct GroundingState {
     GroundingState(DEPGRAPH<ATOM> const& graph, bool printInstantiation, int& status);
@@ -180,6 +184,7 @@ struct GroundingState {
     // --- rules (groundrules.cpp) ---------------------------------------------------------
     void InstantiateRule(RULE const& r, bool exit, bool& changed, unsigned iteration, unsigned component);
     void AddToGroundIDB(RULE const& r, bool& changed, unsigned component);
+    // Also leaves the id of each head atom in headFound (NO_ID when never interned).
     bool trueHead(RULE const& r);
     bool isAlwaysFalse(RULE const& r) const;
     // Fills `ground` from the body under the substitution; useDelta: consult the old delta.
@@ -208,7 +213,7 @@ struct GroundingState {
     bool MatchBuiltin(LitInfo const& l, cell& c);
     bool negatedBuiltinHolds(LitInfo const& l) const;
     bool negativeLiteralIsFalse(LitInfo const& l) const;
-    bool matchBoundLiteral(LitInfo const& l) const;
+    bool matchBoundLiteral(LitInfo const& l, uint32_t* found = nullptr) const;
     bool MatchExternalBuiltin(LitInfo const& l, unsigned bodyIndex, OrderedBody const& body);
     // Aggregates (aggregates.cpp).
     bool MatchAggregate(LitInfo const& l);
@@ -253,6 +258,11 @@ struct GroundingState {
 
     std::vector<uint32_t> gatomToId;            // GATOM index -> id (NO_ID: not from this grounder)
     std::vector<uint32_t> headIds;              // scratch of AddToGroundIDB
+    std::vector<uint32_t> headFound;            // ids of the head atoms, by trueHead
+    // The id each positive ordinary literal matched last, by body index; valid for the
+    // literals on the join's path, so the add operations need no second lookup.
+    std::vector<uint32_t> matchedId;
+    bool haveMatched = false;
 
     // Per-call state of the join, reused across calls.
     std::vector<cell> cells;

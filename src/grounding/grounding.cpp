@@ -141,7 +141,6 @@ void GroundingState::swapDeltas() {
     }
     oldDirty.clear();
     store.advanceEpoch();
-    auto cmp = [this](uint32_t a, uint32_t b) { return store.compare(a, b) < 0; };
     for (unsigned p : newDirty) {
         PredSets& ps = preds[p];
         for (int part : {P_DTRUE, P_DUNDEF}) {
@@ -151,9 +150,10 @@ void GroundingState::swapDeltas() {
             for (uint32_t id : from)
                 if (inOld(id, part == P_DTRUE)) to.ids.push_back(id);
             from.clear();
-            std::sort(to.ids.begin(), to.ids.end(), cmp);
+            std::sort(to.ids.begin(), to.ids.end());  // ids, to drop repeated entries
             to.ids.erase(std::unique(to.ids.begin(), to.ids.end()), to.ids.end());
-            to.sorted = to.ids.size();
+            to.sorted = 0;
+            normalizeIds(store, to);
         }
         newDirtyMark[p] = 0;
         oldDirtyMark[p] = 1;

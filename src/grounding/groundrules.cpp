@@ -47,8 +47,10 @@ bool GroundingState::isAlwaysFalse(RULE const& r) const {
 }
 
 bool GroundingState::trueHead(RULE const& r) {
+    headFound.clear();
     for (ATOM const& h : *r.getHead()) {
         uint32_t id = findInstance(h.getIndex(), h.getArgs().data(), static_cast<unsigned>(h.getArity()));
+        headFound.push_back(id);
         if (id == NO_ID) continue;
         if ((store.flags(id) & AtomStore::F_ITRUE) || inOld(id, true) || inNew(id, true)) return true;
     }
@@ -56,13 +58,16 @@ bool GroundingState::trueHead(RULE const& r) {
 }
 
 void GroundingState::fillGConjunction(GCONJUNCTION& ground, std::vector<LitInfo> const& body, bool withDelta) {
-    for (LitInfo const& l : body) {
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        LitInfo const& l = body[i];
         if (l.agg) {
             fillAggregate(ground, l);
             continue;
         }
         if (l.type != PREDICATE_NAMES::PRED_IDB) continue;  // decided by the join
-        uint32_t id = findInstance(l.pred, l.args, l.arity);
+        uint32_t id = !l.neg && haveMatched && i < matchedId.size() && matchedId[i] != NO_ID
+                          ? matchedId[i]
+                          : findInstance(l.pred, l.args, l.arity);
         bool keep;
         if (l.neg) {
             if (!solved[l.pred]) keep = true;
@@ -84,16 +89,21 @@ void GroundingState::AddToGroundIDB(RULE const& r, bool& changed, unsigned compo
     if (r.hasBody() && currentBody) fillGConjunction(gbody, *currentBody, true);
     bool noBody = gbody.empty();
     TDISJUNCTION<ATOM> const& head = *r.getHead();
+    auto headId = [&](std::size_t k) {
+        uint32_t id = k < headFound.size() ? headFound[k] : NO_ID;
+        if (id != NO_ID) return id;
+        ATOM const& h = head[k];
+        return internInstance(h.getIndex(), h.getArgs().data(), static_cast<unsigned>(h.getArity()));
+    };
     if (noBody && head.size() <= 1) {
         if (head.empty()) return;
-        ATOM const& h = head[0];
-        makeTrue(internInstance(h.getIndex(), h.getArgs().data(), static_cast<unsigned>(h.getArity())), changed);
+        makeTrue(headId(0), changed);
         return;
     }
     GDISJUNCTION ghead;
     headIds.clear();
-    for (ATOM const& h : head) {
-        uint32_t id = internInstance(h.getIndex(), h.getArgs().data(), static_cast<unsigned>(h.getArity()));
+    for (std::size_t k = 0; k < head.size(); ++k) {
+        uint32_t id = headId(k);
         GATOM g = gatomOf(id);
         bool dup = false;
         for (GATOM const& x : ghead) dup = dup || x == g;

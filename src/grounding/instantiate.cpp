@@ -20,6 +20,7 @@ namespace grounding {
 void GroundingState::pushCell(OrderedBody const& body, unsigned pos) {
     cells.emplace_back();
     makeCell(cells.back(), body.getLiteral(pos), body.rangeAt(pos));
+    cells.back().bodyIndex = body.bodyIndex(pos);
 }
 
 void GroundingState::Restore(LitInfo const& l, cell const& c) {
@@ -62,6 +63,8 @@ void GroundingState::InstantiateBody(OrderedBody& body, int kind, bool exit, voi
     int solutionTarget = -1;
     bool forward = true;
     bool stop = false;
+    matchedId.assign(n, NO_ID);
+    haveMatched = true;
     cells.clear();
     pushCell(body, 0);
 
@@ -172,6 +175,7 @@ void GroundingState::InstantiateBody(OrderedBody& body, int kind, bool exit, voi
     // Every binding of the clause is undone, whatever path ended the join.
     cells.clear();
     unbindAll();
+    haveMatched = false;
 }
 
 }  // namespace grounding

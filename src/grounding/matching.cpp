@@ -59,7 +59,7 @@ uint32_t GroundingState::internInstance(unsigned pred, TERM const* args, unsigne
 
 bool GroundingState::Match(LitInfo const& l, cell& c) {
     if (l.type == PREDICATE_NAMES::PRED_NATIVE) return MatchBuiltin(l, c);
-    if (c.allBound) return matchBoundLiteral(l);
+    if (c.allBound) return matchBoundLiteral(l, &matchedId[c.bodyIndex]);
     if (!c.hasCursor) return false;
     while (c.cur != c.end) {
         uint32_t id = *c.cur;
@@ -76,6 +76,7 @@ bool GroundingState::Match(LitInfo const& l, cell& c) {
             }
         }
         if (ok) {
+            matchedId[c.bodyIndex] = id;
             advance(c);
             return true;
         }
@@ -140,8 +141,9 @@ bool GroundingState::negativeLiteralIsFalse(LitInfo const& l) const {
     return useDelta && inOld(id, true);
 }
 
-bool GroundingState::matchBoundLiteral(LitInfo const& l) const {
+bool GroundingState::matchBoundLiteral(LitInfo const& l, uint32_t* found) const {
     uint32_t id = findInstance(l.pred, l.args, l.arity);
+    if (found) *found = id;
     if (id == NO_ID) return false;
     uint8_t f = store.flags(id);
     if (l.type == PREDICATE_NAMES::PRED_EDB) return f & AtomStore::F_EDB;

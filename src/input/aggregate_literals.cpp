@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/builders.h"
+#include "input/functerms.h"
 #include "input/parse_state.h"
 
 namespace {
@@ -34,6 +35,13 @@ bool inList(const std::vector<TERM>& list, const TERM& t) {
 bool isEquality(const LITERAL& l) { return !l.isAggregate() && l.getIndex() == BUILTIN_EQUAL; }
 
 bool hasArguments(const LITERAL& l) { return !l.isAggregate() && !l.getArgs().empty(); }
+
+bool hasPlaceholder(const CONJUNCTION& c) {
+    for (const LITERAL& l : c)
+        for (const TERM& t : l.getArgs())
+            if (t.isFunctionPlaceholder()) return true;
+    return false;
+}
 
 GUARD* invalidGuard(const char* message) {
     countedError(message);
@@ -216,6 +224,11 @@ void standardizeBody(CONJUNCTION& body) {
         const CONJUNCTION conjunction = f->getConjunction();
         auto [aux, ok] = buildAuxRuleBody(body, conjunction);
         if (!ok) continue;
+        // A body literal taken into the auxiliary rule may hold function-term
+        // placeholders; the auxiliary rule gets its own computing literals
+        // (before its name is made, so that different terms give different
+        // names).
+        if (hasPlaceholder(aux)) rewriteFunctionsInBody(aux);
         if (aux.size() == 1) {
             bool local = true;
             for (const TERM& t : aux[0].getArgs())

@@ -18,7 +18,6 @@
 
 #include "driver/options.h"
 #include "input/builtins.h"
-#include "model/aggregate.h"   // complete type behind ATOM's inline members
 #include "model/atom.h"
 
 const char* const default_library = "./LIB/";

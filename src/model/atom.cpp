@@ -198,10 +198,10 @@ int64_t GATOM::TABLE::probe(uint32_t h, unsigned predicate, const TERM* args, si
     if (slots_.empty()) return -1;
     size_t mask = slots_.size() - 1;
     for (size_t s = h & mask;; s = (s + 1) & mask) {
-        uint32_t v = slots_[s];
+        uint64_t v = slots_[s];
         if (v == 0) return -1;
-        unsigned i = v - 1;
-        if (hashes_[i] != h) continue;
+        if (uint32_t(v >> 32) != h) continue;
+        unsigned i = uint32_t(v) - 1;
         const ATOM& a = atoms_[i];
         if (a.getIndex() != predicate || a.isAggregate() || a.getArity() != n) continue;
         const TERM* b = a.getArgs().data();
@@ -216,10 +216,10 @@ int64_t GATOM::TABLE::probe(uint32_t h, const ATOM& a) const {
     if (slots_.empty()) return -1;
     size_t mask = slots_.size() - 1;
     for (size_t s = h & mask;; s = (s + 1) & mask) {
-        uint32_t v = slots_[s];
+        uint64_t v = slots_[s];
         if (v == 0) return -1;
-        unsigned i = v - 1;
-        if (hashes_[i] == h && (atoms_[i] != a) == 0) return i;
+        unsigned i = uint32_t(v) - 1;
+        if (uint32_t(v >> 32) == h && (atoms_[i] != a) == 0) return i;
     }
 }
 
@@ -230,7 +230,7 @@ void GATOM::TABLE::grow() {
     for (unsigned i = 0; i < atoms_.size(); ++i) {
         size_t s = hashes_[i] & mask;
         while (slots_[s]) s = (s + 1) & mask;
-        slots_[s] = i + 1;
+        slots_[s] = uint64_t(hashes_[i]) << 32 | (i + 1);
     }
 }
 
@@ -244,7 +244,7 @@ unsigned GATOM::TABLE::append(ATOM&& a, uint32_t h) {
     size_t mask = slots_.size() - 1;
     size_t s = h & mask;
     while (slots_[s]) s = (s + 1) & mask;
-    slots_[s] = i + 1;
+    slots_[s] = uint64_t(h) << 32 | (i + 1);
     return i;
 }
 

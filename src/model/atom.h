@@ -161,7 +161,7 @@ public:
 
         std::deque<ATOM> atoms_;          // index -> atom
         std::vector<uint32_t> hashes_;    // index -> hash of the atom
-        std::vector<uint32_t> slots_;     // open addressing: index + 1, 0 free
+        std::vector<uint64_t> slots_;     // open addressing: hash << 32 | (index + 1); 0 free
     };
 
     static TABLE h2iTable;                // ground atom <-> index

@@ -75,7 +75,17 @@ protected:
         parser_errors = 0;
         OptionVerbosity = 0;
     }
-    void TearDown() override { ParserStateInternal = true; }
+    // Back to the state the rest of the process expects.
+    void TearDown() override
+    {
+        ParserStateInternal = true;
+        parser_file = nullptr;
+        parser_line = 0;
+        parser_errors = 0;
+        OptionVerbosity = 0;
+        WhoAmI = nullptr;
+        yyin = stdin;
+    }
 };
 
 using Tokens = std::vector<std::string>;
@@ -232,6 +242,19 @@ TEST_F(Lexer, StateAcrossInputs)
     std::fclose(f6);
     std::fclose(f7);
     yyin = stdin;
+}
+
+TEST_F(Lexer, ReadErrorIsFatalWithStatus2)
+{
+    // Reading a directory opens fine but fails on the first read.
+    EXPECT_EXIT(
+        {
+            yyin = std::fopen("/", "r");
+            if (yyin == nullptr)
+                std::exit(3);
+            yylex();
+        },
+        ::testing::ExitedWithCode(2), "^Fatal scanner error: .+\n$");
 }
 
 TEST_F(Lexer, YyerrorFormats)

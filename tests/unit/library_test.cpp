@@ -34,6 +34,12 @@ protected:
     void SetUp() override
     {
         initBuiltinsDictionary();
+        reset();
+    }
+    void TearDown() override { reset(); }
+
+    static void reset()
+    {
         BuiltinsLibraries.clear();
         ExtBuiltins.clear();
         LibPaths.clear();
@@ -228,32 +234,54 @@ TEST_F(Library, QuotedInclude)
         ::testing::ExitedWithCode(1), "^Couldn't open geo\\.so\n$");
 }
 
+// Runs in a child process: it enters predicates into the process-wide
+// predicate table, which other tests expect to find empty. Each failed check
+// is written on standard error, so the expectation shows it.
 TEST_F(Library, AddExtBuiltinRegistersOncePerPredicate)
 {
-    include("geo");
-    RelaxedBuiltins.push_back("#dist");
-    std::vector<TERM> three = {TERM::integer(1), TERM::integer(2), TERM::variable(0)};
-    ATOM dist("#dist", &three, PREDICATE_NAMES::PRED_EXTBUILTIN);
-    addExtBuiltin(dist);
-    ASSERT_EQ(ExtBuiltins.count(dist.getIndex()), 1u);
-    const EXTBUILTIN& entry = ExtBuiltins.at(dist.getIndex());
-    EXPECT_EQ(entry.name, "#dist");
-    EXPECT_TRUE(entry.relaxed);
-    EXPECT_EQ(patternsOf(entry), (std::vector<std::string>{"iii", "iio"}));
+    auto body = [] {
+        std::string failures;
+        auto check = [&](bool ok, const char* what) {
+            if (!ok)
+                failures += std::string(what) + "\n";
+        };
+        ATOM::Predicates.add("==", 2, PREDICATE_NAMES::PRED_NATIVE);
+        ATOM::Predicates.add("#int", 1, PREDICATE_NAMES::PRED_NATIVE);
+        include("geo");
+        RelaxedBuiltins.push_back("#dist");
+        std::vector<TERM> three = {TERM::integer(1), TERM::integer(2), TERM::variable(0)};
+        ATOM dist("#dist", &three, PREDICATE_NAMES::PRED_EXTBUILTIN);
+        addExtBuiltin(dist);
+        check(ExtBuiltins.count(dist.getIndex()) == 1, "#dist registered");
+        const EXTBUILTIN& entry = ExtBuiltins.at(dist.getIndex());
+        check(entry.name == "#dist", "name kept with #");
+        check(entry.relaxed, "listed name is relaxed");
+        check(patternsOf(entry) == std::vector<std::string>{"iii", "iio"}, "oracles iii, iio");
 
-    // A later include adds nothing to a predicate already in use.
-    include("other");
-    addExtBuiltin(dist);
-    EXPECT_EQ(ExtBuiltins.at(dist.getIndex()).oracles.size(), 2u);
+        // A later include adds nothing to a predicate already in use.
+        include("other");
+        addExtBuiltin(dist);
+        check(ExtBuiltins.at(dist.getIndex()).oracles.size() == 2, "later include adds nothing");
 
-    // Under "all relaxed" the per-entry flag stays false.
-    OptionRelaxedSafetyForAllBuiltins = true;
-    std::vector<TERM> two = {TERM::integer(1), TERM::variable(0)};
-    ATOM succ("#succ", &two, PREDICATE_NAMES::PRED_EXTBUILTIN);
-    RelaxedBuiltins.push_back("#succ");
-    addExtBuiltin(succ);
-    EXPECT_FALSE(ExtBuiltins.at(succ.getIndex()).relaxed);
-    EXPECT_EQ(ExtBuiltins.at(succ.getIndex()).oracles.size(), 3u);
+        // Under "all relaxed" the per-entry flag stays false.
+        OptionRelaxedSafetyForAllBuiltins = true;
+        RelaxedBuiltins.push_back("#succ");
+        std::vector<TERM> two = {TERM::integer(1), TERM::variable(0)};
+        ATOM succ("#succ", &two, PREDICATE_NAMES::PRED_EXTBUILTIN);
+        addExtBuiltin(succ);
+        check(!ExtBuiltins.at(succ.getIndex()).relaxed, "flag false under all-relaxed");
+        check(ExtBuiltins.at(succ.getIndex()).oracles.size() == 3, "program #succ has 3 oracles");
+
+        // Another arity of the same predicate keeps the first binding.
+        ATOM succ3("#succ", &three, PREDICATE_NAMES::PRED_EXTBUILTIN);
+        addExtBuiltin(succ3);
+        check(succ3.getIndex() == succ.getIndex(), "one predicate for both arities");
+        check(ExtBuiltins.at(succ.getIndex()).oracles.size() == 3, "first binding kept");
+
+        std::fputs(failures.c_str(), stderr);
+        std::exit(failures.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace

@@ -86,6 +86,17 @@ TEST(AggregateStandardisation, NegativeBodyLiteralBoundByTheBody) {
     EXPECT_NE(o.out.find(":- q(_0), r(_1,_0), not s(_0).\n"), std::string::npos) << o.out;
 }
 
+TEST(AggregateStandardisation, FunctionTermInTheAuxiliaryBodyIsRewrittenThere) {
+    auto o = parse("p(Y) :- q(Y, f(Y)), #count{X : r(X,Y)} > 1.\nw(Y) :- q(Y, g(Y)), #count{X : r(X,Y)} > 1.");
+    EXPECT_EQ(o.err, "");
+    const std::string out = o.out;
+    EXPECT_NE(out.find(":- q(_0,_1), r(_2,_0), #function_builtin(_1,f,_0).\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(":- q(_0,_1), r(_2,_0), #function_builtin(_1,g,_0).\n"), std::string::npos) << out;
+    // Different terms, different auxiliary predicates.
+    const size_t first = out.find("idb: aux#"), second = out.find("idb: aux#", first + 1);
+    EXPECT_NE(out.substr(first, out.find('(', first) - first), out.substr(second, out.find('(', second) - second));
+}
+
 struct ErrorCase {
     const char* program;
     const char* err;

@@ -121,7 +121,9 @@ TEST_P(Decompose, Result) {
     args[0] = CONSTANT(c.term, false);
     args[1] = CONSTANT(c.functor, false);
     EXPECT_EQ(function_builtin_iixr(args.data(), c.arity), c.holds) << c.term;
-    if (c.holds) EXPECT_EQ(text(args[2]), c.firstArgument);
+    if (c.holds) {
+        EXPECT_EQ(text(args[2]), c.firstArgument);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
