@@ -1,8 +1,20 @@
-// Aggregate literals in the join. The join and the ground bodies have their branches for
-// aggregates; what an aggregate literal contributes (its bounds from the true atoms of its
-// set, its ground set of undefined elements, the assignment of its guard variable) is not
-// computed by this grounder yet, so a program that needs it is refused with a clear message
-// instead of being grounded wrongly.
+// Aggregate literals in the join.
+//
+// When the join reaches an aggregate literal, the atoms of its set atom that match the
+// current bindings are collected from I: an index on the bound (global) arguments finds
+// them, so a group-by aggregate over many groups reads only the atoms of its group. If all
+// of them are true, the aggregate's value is exact: it is computed in 64 bits with checked
+// arithmetic (a value that cannot be represented is an error, never a wrapped number), the
+// guard variable of an assignment is bound to it, and a comparison is decided on the spot.
+// #min and #max of an empty set have no value, so such an aggregate is false; #times of an
+// empty set is 1. If some elements are undefined, the aggregate function's bounds and its
+// ground set of undefined elements are built for the ground body; the literal fails when
+// the bounds miss the guards, is dropped from the ground body when they meet them whatever
+// happens, and otherwise becomes a ground aggregate atom.
+//
+// The working function of each literal is a copy of the rule's own, so the rule program is
+// never changed while it is grounded.
+#include <climits>
 #include <iostream>
 
 #include "driver/exit.h"
@@ -13,16 +25,252 @@ namespace grounding {
 
 namespace {
 
-[[noreturn]] void unsupported(LitInfo const& l) {
-    std::cerr << "Error: aggregates are not supported by the grounder yet (" << *l.lit << ")." << std::endl;
+[[noreturn]] void guardNotInteger(bool lower, LitInfo const& l) {
+    std::cout.flush();
+    std::cerr << (lower ? "Lower" : "Upper") << " guard must be an integer in " << (l.neg ? "not " : "")
+              << l.lit->getAggregate() << std::endl;
+    std::exit(1);
+}
+
+[[noreturn]] void valueError(char const* what) {
+    std::cout.flush();
+    std::cerr << "Error: " << what << std::endl;
     SafeExit(1);
+}
+
+int elementInt(TERM const& t) {
+    if (!t.isInteger()) valueError("the free variable inside the aggregate can be instantiated only with integers values.");
+    return t.getInt();
+}
+
+// Key of a tuple of values for the duplicate test (kind and value word of each term).
+std::string tupleKey(TERM const* v, std::size_t n) {
+    std::string k;
+    k.reserve(n * 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t kind = static_cast<uint32_t>(v[i].getKind()), val = v[i].getValue();
+        k.append(reinterpret_cast<char const*>(&kind), 4);
+        k.append(reinterpret_cast<char const*>(&val), 4);
+    }
+    return k;
 }
 
 }  // namespace
 
-bool GroundingState::MatchAggregate(LitInfo const& l) { unsupported(l); }
-bool GroundingState::checkViolatedAggregate(LitInfo const& l) { unsupported(l); }
-void GroundingState::RestoreAggregate(LitInfo const&) {}
-void GroundingState::fillAggregate(GCONJUNCTION&, LitInfo const& l) { unsupported(l); }
+AggregateWork& GroundingState::aggregateWork(LitInfo const& l) {
+    std::unique_ptr<AggregateWork>& slot = aggWork[l.lit];
+    if (slot) return *slot;
+    slot = std::make_unique<AggregateWork>();
+    AggregateWork& w = *slot;
+    AGGREGATEATOM const& a = l.lit->getAggregate();
+    AGGREGATEFUNCTION const* f = a.getAggregateFunctionPtr();
+    if (!f || f->getConjunction().empty()) {
+        std::cerr << "Error: the aggregate " << a << " cannot be grounded (no aggregate function)." << std::endl;
+        SafeExit(1);
+    }
+    w.fn = f->newAggregateFunction();
+    if (!w.fn) {
+        std::cerr << "Error: the aggregate " << a << " cannot be grounded (no aggregate function)." << std::endl;
+        SafeExit(1);
+    }
+    w.type = f->getType();
+    ATOM const& x = f->getAuxAtom();
+    w.set.pred = x.getIndex();
+    w.set.type = x.getType();
+    w.set.arity = static_cast<unsigned>(x.getArity());
+    w.set.args = w.set.arity ? x.getArgs().data() : nullptr;
+    for (unsigned j = 0; j < w.set.arity; ++j)
+        if (w.set.args[j].isVar()) w.set.vars |= bit(w.set.args[j].getVar());
+    w.aggVars = f->getAggregateVariables();
+    for (TERM const& t : w.aggVars)
+        if (t.isVar()) w.aggVarMask |= bit(t.getVar());
+    return w;
+}
+
+bool GroundingState::MatchAggregate(LitInfo const& l) {
+    AggregateWork& w = aggregateWork(l);
+    AGGREGATEATOM const& a = l.lit->getAggregate();
+    auto const& lo = a.getLowerGuard();
+    auto const& up = a.getUpperGuard();
+    w.fails = false;
+    w.decided = false;
+    w.assignedVar = -1;
+    w.fn->initBounds();
+    if (w.fn->hasOwnGroundSet()) w.fn->getOwnGroundSet().clear();
+
+    bool assignment = a.isAssignment() && lo.first.isVar() && substitution[lo.first.getVar()].isNull();
+    if (assignment && l.neg) {
+        std::cerr << "Error: the aggregate assignment " << a << " cannot be negated." << std::endl;
+        SafeExit(1);
+    }
+    // Guard values (inclusive bounds); a guard variable must hold an integer.
+    int64_t L = 0, U = 0;
+    if (!assignment) {
+        auto guardValue = [this, &l](AGGREGATEATOM::GUARD const& g, bool lower) -> int64_t {
+            TERM v = g.first.isVar() ? substitution[g.first.getVar()] : g.first;
+            if (!v.isInteger()) guardNotInteger(lower, l);
+            int64_t x = v.getInt();
+            if (!g.second) x += lower ? 1 : -1;
+            return x;
+        };
+        L = guardValue(lo, true);
+        U = guardValue(up, false);
+    }
+
+    // Collect the matching elements of the set.
+    w.elements.clear();
+    w.values.clear();
+    std::size_t nv = w.aggVars.size();
+    bool undefinedSeen = false;
+    auto take = [&]() {
+        uint32_t id = findInstance(w.set.pred, w.set.args, w.set.arity);
+        if (id == NO_ID) return;
+        uint8_t f = store.flags(id);
+        bool isTrue = w.set.type == PREDICATE_NAMES::PRED_EDB ? (f & AtomStore::F_EDB) != 0 : (f & AtomStore::F_ITRUE) != 0;
+        bool isUndef = !isTrue && w.set.type != PREDICATE_NAMES::PRED_EDB && (f & AtomStore::F_IUNDEF);
+        if (!isTrue && !isUndef) return;
+        std::size_t at = w.values.size();
+        for (TERM const& t : w.aggVars) w.values.push_back(t.isVar() ? substitution[t.getVar()] : t);
+        w.elements.push_back({static_cast<uint32_t>(at), id, isTrue});
+        undefinedSeen = undefinedSeen || isUndef;
+    };
+    bool hasAtoms = w.set.pred < sizeI.size() && sizeI[w.set.pred] != 0;
+    VarMask freeAtArrival = 0;
+    if (hasAtoms) {
+        cell c;
+        makeCell(c, w.set, rI);
+        for (unsigned j = 0; j < w.set.arity; ++j)
+            if (c.freeVars >> j & 1) freeAtArrival |= bit(w.set.args[j].getVar());
+        if (c.allBound) {
+            take();
+        } else if (c.hasCursor) {
+            while (Match(w.set, c)) {
+                take();
+                Restore(w.set, c);
+            }
+        }
+    }
+
+    // Elements are tuples of values: when the set atom has local variables that are not
+    // aggregate variables, two atoms can give the same tuple, which counts once.
+    if ((freeAtArrival & ~w.aggVarMask) && w.elements.size() > 1) {
+        w.seen.clear();
+        std::size_t keep = 0;
+        for (std::size_t i = 0; i < w.elements.size(); ++i) {
+            AggregateWork::Element e = w.elements[i];
+            std::string k = tupleKey(&w.values[e.value], nv) + (e.isTrue ? "t" : "u");
+            if (!w.seen.insert(std::move(k)).second) continue;
+            w.elements[keep++] = e;
+        }
+        w.elements.resize(keep);
+    }
+
+    if (!undefinedSeen) {
+        // Every element is true: the value is exact.
+        bool hasValue = true;
+        int64_t value = 0;
+        switch (w.type) {
+            case AGGR_COUNT: value = static_cast<int64_t>(w.elements.size()); break;
+            case AGGR_SUM:
+                for (auto const& e : w.elements)
+                    if (__builtin_add_overflow(value, int64_t(elementInt(w.values[e.value])), &value))
+                        valueError("the value of a #sum aggregate exceeds the representable range.");
+                break;
+            case AGGR_TIMES:
+                value = 1;
+                for (auto const& e : w.elements)
+                    if (__builtin_mul_overflow(value, int64_t(elementInt(w.values[e.value])), &value))
+                        valueError("the value of a #times aggregate exceeds the representable range.");
+                break;
+            case AGGR_MIN:
+            case AGGR_MAX:
+                hasValue = !w.elements.empty();
+                for (std::size_t i = 0; i < w.elements.size(); ++i) {
+                    int64_t v = elementInt(w.values[w.elements[i].value]);
+                    if (i == 0 || (w.type == AGGR_MIN ? v < value : v > value)) value = v;
+                }
+                break;
+            default: break;
+        }
+        w.decided = true;
+        if (assignment) {
+            if (!hasValue) {
+                w.fails = true;
+                return true;
+            }
+            if (value < INT_MIN || value > INT_MAX)
+                valueError("the value of an aggregate assignment does not fit in an integer.");
+            unsigned var = lo.first.getVar();
+            substitution[var] = TERM::integer(static_cast<int>(value));
+            w.assignedVar = static_cast<int>(var);
+            return true;
+        }
+        bool holds = hasValue && L <= value && value <= U;
+        w.fails = holds == l.neg;
+        return true;
+    }
+
+    if (assignment) {
+        std::cerr << "Aggregate function cannot be applied on disjunctive or unstratified predicates, if it is used "
+                     "in an assignment with an unbounded variable."
+                  << std::endl;
+        status = GROUND_ERROR;
+        return true;
+    }
+    // Some elements are undefined: bounds and ground set for the ground aggregate atom.
+    AGGREGATEFUNCTION& fn = *w.fn;
+    AGGREGATESET& set = fn.getOwnGroundSet();
+    std::vector<TERM> tuple(nv);
+    for (auto const& e : w.elements) {
+        TERM const& v0 = nv ? w.values[e.value] : TERM::integer(1);
+        if (e.isTrue) {
+            fn.updateBounds(v0, true);
+        } else {
+            for (std::size_t i = 0; i < nv; ++i) tuple[i] = w.values[e.value + i];
+            set.add(tuple, gatomOf(e.id));
+        }
+        fn.updateBounds(v0);
+    }
+    fn.finishBounds();
+    int64_t lb = fn.getLowerBound(), ub = fn.getUpperBound();
+    if (L > U || L > ub || U < lb) {  // false whatever the undefined elements become
+        w.decided = true;
+        w.fails = !l.neg;
+    } else if (L <= lb && U >= ub) {  // true whatever they become
+        w.decided = true;
+        w.fails = l.neg;
+    }
+    return true;
+}
+
+bool GroundingState::checkViolatedAggregate(LitInfo const& l) {
+    auto it = aggWork.find(l.lit);
+    return it != aggWork.end() && it->second->fails;
+}
+
+void GroundingState::RestoreAggregate(LitInfo const& l) {
+    auto it = aggWork.find(l.lit);
+    if (it == aggWork.end()) return;
+    AggregateWork& w = *it->second;
+    if (w.assignedVar >= 0) substitution[w.assignedVar] = TERM::null();
+    w.assignedVar = -1;
+    w.fn->initBounds();
+    if (w.fn->hasOwnGroundSet()) w.fn->getOwnGroundSet().clear();
+}
+
+void GroundingState::fillAggregate(GCONJUNCTION& ground, LitInfo const& l) {
+    auto it = aggWork.find(l.lit);
+    if (it == aggWork.end() || it->second->decided) return;  // decided by the join
+    AggregateWork& w = *it->second;
+    AGGREGATEATOM const& a = l.lit->getAggregate();
+    ATOM pattern(l.pred, std::make_unique<AGGREGATEATOM>(w.fn->newAggregateFunction(), a.getLowerGuard(),
+                                                        a.getUpperGuard(), false));
+    ATOM inst(pattern, substitution);
+    AGGREGATEATOM& ga = inst.getAggregate();
+    if (AGGREGATEFUNCTION* f = ga.getOwnFunction()) f->moveGroundSetToHash();
+    ga.moveAggregateFunctionToHash();
+    GLITERAL g(GATOM(std::move(inst)), l.neg);
+    if (!ground.contains(g)) ground.add(std::move(g));
+}
 
 }  // namespace grounding

@@ -12,10 +12,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "grounding/atomstore.h"
 #include "grounding/grounding.h"
+#include "input/library.h"
 #include "model/aggregate.h"
 #include "model/atom.h"
 #include "model/interpret.h"
@@ -42,6 +47,7 @@ struct LitInfo {
     VarMask vars = 0;             // variable numbers among the arguments
     VarMask aggVars = 0;          // aggregate: variables of its set atom and guard variables
     unsigned aggSetPred = 0;      // aggregate: predicate of the set atom
+    int aggAssignVar = -1;        // aggregate assignment `X = #f{...}`: the guard variable X
     bool isEq() const { return type == PREDICATE_NAMES::PRED_NATIVE && pred == 0; }
     bool isInt() const { return type == PREDICATE_NAMES::PRED_NATIVE && pred != 0; }
 };
@@ -72,7 +78,27 @@ public:
     unsigned getSize(unsigned bodyIdx) const;
     void invert(unsigned a, unsigned b);
 
+    // Cost-based mode (reordering.cpp, oracles.cpp). The oracle chosen for an external
+    // built-in, by body index: copied into `out` (false when none), or a pointer (null).
+    bool getAssociatedOracle(unsigned bodyIdx, ORACLE& out) const;
+    ORACLE const* associatedOracle(unsigned bodyIdx) const;
+    // Candidates of a literal for the estimate: built-ins and aggregates by their own rule.
+    unsigned getCardinality(unsigned bodyIdx, unsigned boundCount) const;
+
 private:
+    // The greedy of mode 2 and its steps (reordering.cpp).
+    void AdvancedReordering();
+    void moveSimpleBuiltins(unsigned rangeEnd);
+    void computeDomains(double* dom, unsigned* occ) const;
+    unsigned getNumberBound(LitInfo const& l, bool const* bound) const;
+    double weight_param(unsigned bodyIdx, unsigned c, unsigned k, bool const* bound, double const* sel,
+                        double const* dom, unsigned const* occ);
+    void updateSelectivity(unsigned bodyIdx, double* sel, bool* bound, double const* dom, unsigned s);
+    // Records the cheapest admissible oracle for the literal (oracles.cpp).
+    void chooseOracle(std::vector<ORACLE> const& admissible, unsigned bodyIdx, std::string const& actual);
+    std::vector<std::pair<unsigned, ORACLE>> oracles;   // (body index, chosen oracle)
+    std::vector<ORACLE> admissibleScratch;
+
     bool isIsolated(unsigned bodyIdx) const;
     bool isPositivelyRecursive(LitInfo const& l) const;
     void reorderBuiltins(bool mayMove);
@@ -165,6 +191,28 @@ struct PredSets {
 // Brings an ordered list into the order of the program's atom sets (candidates.cpp).
 void normalizeIds(AtomStore const& store, OrderedIds& o);
 
+// The working state of one aggregate literal while its rule is instantiated (aggregates.cpp):
+// a copy of the rule's aggregate function (bounds and ground set of the current arrival),
+// the set atom as a literal, and what the last arrival decided.
+struct AggregateWork {
+    struct Element {
+        uint32_t value;   // start of its values in `values`
+        uint32_t id;      // the set atom's instance
+        bool isTrue;
+    };
+    std::unique_ptr<AGGREGATEFUNCTION> fn;
+    int type = 0;                     // AGGREGATE_TYPE
+    LitInfo set;                      // the set atom (the first literal of the conjunction)
+    std::vector<TERM> aggVars;        // the aggregate variables, in order
+    VarMask aggVarMask = 0;
+    std::vector<Element> elements;    // scratch of one arrival
+    std::vector<TERM> values;
+    std::unordered_set<std::string> seen;
+    int assignedVar = -1;             // the guard variable this arrival bound, -1 none
+    bool decided = false;             // the join decided the literal (not in the ground body)
+    bool fails = false;               // the literal does not hold under the current bindings
+};
+
 struct GroundingState {
     GroundingState(DEPGRAPH<ATOM> const& graph, bool printInstantiation, int& status);
 
@@ -221,6 +269,8 @@ struct GroundingState {
     void RestoreAggregate(LitInfo const& l);
     // Adds the ground form of an undecided aggregate literal to a ground body.
     void fillAggregate(GCONJUNCTION& ground, LitInfo const& l);
+    AggregateWork& aggregateWork(LitInfo const& l);
+    std::unordered_map<LITERAL const*, std::unique_ptr<AggregateWork>> aggWork;
 
     // --- candidates (candidates.cpp) -----------------------------------------------------
     void makeCell(cell& c, LitInfo const& l, INTERPRETATIONS_RANGE range);

@@ -174,8 +174,10 @@ void countedError(const char* message) {
 }
 
 /* The data model allows at most 60 arguments in an atom. */
+constexpr size_t MAX_ARGUMENTS = 60;
+
 void checkArguments(const std::vector<TERM>* args, size_t extra, const char* message) {
-    if (args && args->size() + extra > MAX_VARIABLES) countedError(message);
+    if (args && args->size() + extra > MAX_ARGUMENTS) countedError(message);
 }
 
 /* The weight forms of weak constraints: 1 no brackets, 2 [:L], 3 [W:],

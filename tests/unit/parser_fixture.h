@@ -19,6 +19,8 @@
 #include "driver/options.h"
 #include "input/builders.h"
 #include "input/builtins.h"
+#include "input/functerms.h"
+#include "input/library.h"
 #include "input/odbc.h"
 #include "input/parse_state.h"
 #include "input/parser.tab.h"
@@ -40,6 +42,43 @@ inline std::string readFile(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Brings the process-wide state a parse reads or writes back to its start
+// values: the child inherits whatever the tests run before it in this process
+// left behind. (The weight form fixed by a first weak constraint cannot be
+// reset; no test parses in the parent process.)
+inline void resetState() {
+    ATOM::Predicates = PREDICATE_NAMES();
+    TERM::Strings = NAMESTABLE<NAMES_ITEM>();
+    TERM::Integers = NAMESTABLE<int>();
+    EDB.clear();
+    IDB.clear();
+    Constraints.clear();
+    WConstraints.clear();
+    Query = nullptr;
+    ObjectIDs.clear();
+    StrictRulesExist = false;
+    IsIDBGround = IsConstraintsGround = IsWConstraintsGround = IsQueryGround = true;
+    parser_errors = 0;
+    LocalVariables.clear();
+    CurrentOID = 0;
+    NegativeAtoms.clear();
+    MaxIntegerSeen = -1;
+    FTermTable.clear();
+    hasFunctionTerm = false;
+    MaxInteger = -1;
+    MAXNESTINGLEVEL = 0;
+    OptionGroundingReorder = 2;
+    OptionVerbosity = 0;
+    OptionRelaxedSafetyForAllBuiltins = OptionRelaxedSafetyForSomeBuiltins = false;
+    RelaxedBuiltins.clear();
+    LibPaths.clear();
+    OptionSetLibPaths = false;
+    BuiltinsLibraries.clear();
+    ExtBuiltins.clear();
+    ODBC_Imports.clear();
+    ODBC_Exports.clear();
 }
 
 // The state the driver sets up before parsing.
@@ -113,6 +152,7 @@ inline Outcome parse(const std::string& program, const std::function<void()>& se
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
+        resetState();
         prepareProgram();
         if (setup) setup();
         yyin = fopen(progPath.c_str(), "r");

@@ -192,6 +192,8 @@ TEST(ParserMessages, SixtyVariablesAndSixtyArguments) {
     std::string c = ":- q(X)";
     for (int i = 0; i < 60; ++i) c += ", r(_)";
     EXPECT_EQ(parse(c + ".").err, "prog.dl: line 1: Constraint contains too many variables.\n");
+    EXPECT_EQ(parse(":~ " + c.substr(3) + ".").err, "prog.dl: line 1: Weak constraint contains too many variables.\n");
+    EXPECT_EQ(parse(c.substr(3) + " ?").err, "prog.dl: line 1: Query contains too many variables.\n");
     std::string atom = "p(";
     for (int i = 0; i < 61; ++i) atom += std::string(i ? "," : "") + "a";
     EXPECT_EQ(parse(atom + ").").err, "prog.dl: line 1: Atom contains too many arguments.\n");
@@ -244,6 +246,15 @@ TEST(ParserObjects, FilingAndStrictRules) {
 TEST(ParserObjects, TrueNegationMarksTheParentDefeasible) {
     auto o = parse("o1 { -p(1). }\no2 : o1 { p(1). }");
     EXPECT_EQ(o.out, "edb:\nobject o1 parents facts -p(1) defeasible -p(1)\nobject o2 parents 1 facts p(1)\nerrors: 0\n");
+}
+
+TEST(ParserObjects, DefeasibleThroughTheHierarchy) {
+    // -p of o0 is reached through o1; the rule head of o1 is marked too.
+    auto o = parse("o0 { -p. }\no1 : o0 { -p :- x. }\no2 : o1 { p. }");
+    EXPECT_EQ(o.out,
+              "edb:\nobject o0 parents facts -p defeasible -p\n"
+              "object o1 parents 1 facts rule -p :- x. defeasible -p\n"
+              "object o2 parents 2 facts p\nerrors: 0\n");
 }
 
 TEST(ParserObjects, UpperCaseObjectNameIsAConstant) {
