@@ -7,9 +7,10 @@
 //
 // Two deliberate choices keep the join sound and finite:
 //  - only literals that can produce a new binding when visited again are binders (positive
-//    ordinary literals, #int and positive external built-ins); a negated literal, an `==` or
-//    an aggregate never is, so a jump never lands on a literal that would answer the same
-//    again and loop;
+//    ordinary literals, #int and positive external built-ins), plus an aggregate assignment
+//    `X = #f{...}` for its guard variable X; a negated literal or an `==` never is, and a
+//    binder that yields at most one binding per arrival (an external built-in, an
+//    assignment) fails when the join comes back to it, so no jump loops;
 //  - a negated literal over a predicate that is not solved yet stays in the ground body, so
 //    its variables tell ground rules apart: they are output variables. Without this, rules
 //    such as `a(X) :- b(X), c(Y), not a(Y).` would keep only the first Y per X.
@@ -57,12 +58,23 @@ void BACKJUMPING::computeStructures(OrderedBody const& body, bool const* allTrue
     aggregateGlobalVars.assign(n, 0);
     lastPositive = -1;
 
-    // Global variables of aggregates: those of earlier non-aggregate literals.
+    // Global variables of aggregates: those of earlier non-aggregate literals. An
+    // assignment whose guard variable nothing earlier binds binds it itself: the variable
+    // is one of its own (its value depends on the global ones) and is seen from then on.
     VarMask seen = 0;
+    std::vector<int> assigns(n, -1);
     for (unsigned p = 0; p < n; ++p) {
         LitInfo const& l = body.getLiteral(p);
-        if (l.agg) aggregateGlobalVars[p] = l.aggVars & seen;
-        else seen |= l.vars;
+        if (l.agg) {
+            aggregateGlobalVars[p] = l.aggVars & seen;
+            if (l.aggAssignVar >= 0 && !(seen & bit(static_cast<unsigned>(l.aggAssignVar)))) {
+                assigns[p] = l.aggAssignVar;
+                aggregateGlobalVars[p] |= bit(static_cast<unsigned>(l.aggAssignVar));
+                seen |= bit(static_cast<unsigned>(l.aggAssignVar));
+            }
+        } else {
+            seen |= l.vars;
+        }
     }
 
     std::vector<VarMask> depSet(n, 0);
@@ -100,6 +112,7 @@ void BACKJUMPING::computeStructures(OrderedBody const& body, bool const* allTrue
                 }
             }
         }
+        if (assigns[i] >= 0 && binder[assigns[i]] == -1) binder[assigns[i]] = static_cast<int>(i);
         closestBinder[i] = highestBinderBelow(varsAt(body, i), i);
 
         if (kind == 2) {

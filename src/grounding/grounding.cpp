@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "driver/exit.h"
+#include "grounding/dictionary.h"
 #include "grounding/grounding-internal.h"
 #include "model/print.h"
 #include "model/program.h"
@@ -37,6 +38,7 @@ GroundingState::GroundingState(DEPGRAPH<ATOM> const& graph, bool instantiate, in
 void GroundingState::init() {
     for (TERM& t : substitution) t = TERM::null();
     predicateCount = ATOM::Predicates.size();
+    dictionary = std::make_unique<DBDICTIONARY>(*this);
     allTrue = std::make_unique<bool[]>(predicateCount + 1);
     solved = std::make_unique<bool[]>(predicateCount + 1);
     for (unsigned p = 0; p <= predicateCount; ++p) {
@@ -200,6 +202,8 @@ void GroundingState::UpdateI() {
 }
 
 void GroundingState::releaseWorkingMemory() {
+    dictionary.reset();
+    aggWork.clear();
     store.releaseLookup();
     for (PredSets& ps : preds) {
         for (int part : {P_EDB, P_DTRUE, P_DUNDEF}) {

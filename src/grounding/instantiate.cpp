@@ -8,7 +8,7 @@
 // one call runs one pass per recursive literal holding the delta role.
 //
 // A literal that cannot produce a new candidate (a negated literal, a positive literal with
-// every argument known, an `==`, an external built-in) holds at most once per arrival: when
+// every argument known, an `==`, an external built-in, an aggregate) holds at most once per arrival: when
 // the join comes back to one it fails at once. Together with the binder rule of
 // BACKJUMPING this guarantees that every path through the join ends.
 #include <algorithm>
@@ -84,17 +84,14 @@ void GroundingState::InstantiateBody(OrderedBody& body, int kind, bool exit, voi
         LitInfo const& l = body.getLiteral(p);
         bool holds;
         if (l.agg) {
-            MatchAggregate(l);
-            if (checkViolatedAggregate(l)) {
-                forward = false;
-                int b = bj.closestBinder[p];
-                if (b == -1) stop = true;
-                bj.updateConflictSet(body, p);
-                backToLit(body, cursor, b);
-                continue;
+            // An aggregate yields at most one outcome per arrival: coming back to it fails.
+            if (!forward) {
+                holds = false;
+            } else {
+                MatchAggregate(l);
+                if (status == GROUND_ERROR) return;
+                holds = !checkViolatedAggregate(l);
             }
-            if (status == GROUND_ERROR) return;
-            holds = true;
         } else if (l.neg && l.type != PREDICATE_NAMES::PRED_EXTBUILTIN) {
             if (!forward) holds = false;
             else if (l.type == PREDICATE_NAMES::PRED_NATIVE) holds = negatedBuiltinHolds(l);

@@ -5,7 +5,8 @@
 // Mode 1 sorts the positive literals by their number of candidates (insertion sort, stable),
 // moves isolated literals (all arguments variables that occur nowhere else) to the end of the
 // positive part, and moves native built-ins behind the literals that bind their variables.
-// Mode 2 (cost-based) is ordered as mode 1 here.
+// Mode 2 (cost-based) starts from the mode 1 placement and then runs the greedy of
+// reordering.cpp, which also chooses the oracles of external built-ins.
 #include <climits>
 #include <iostream>
 
@@ -19,7 +20,7 @@ namespace {
 
 int currentMode() {
     int m = OptionGroundingReorder;
-    return m <= 0 ? 0 : 1;
+    return m <= 0 ? 0 : m == 1 ? 1 : 2;
 }
 
 }  // namespace
@@ -50,6 +51,8 @@ std::vector<LitInfo> describeBody(CONJUNCTION const& body) {
             }
             if (a.getLowerGuard().first.isVar()) li.aggVars |= bit(a.getLowerGuard().first.getVar());
             if (a.getUpperGuard().first.isVar()) li.aggVars |= bit(a.getUpperGuard().first.getVar());
+            if (a.isAssignment() && a.getLowerGuard().first.isVar())
+                li.aggAssignVar = static_cast<int>(a.getLowerGuard().first.getVar());
         }
         out.push_back(li);
     }
@@ -179,7 +182,8 @@ OrderedBody::OrderedBody(std::vector<LitInfo> const& b, unsigned const* sI, unsi
     for (unsigned i = positiveCount; i < literalCount; ++i) place(i, i);
 
     if (builtinCheck) reorderBuiltins(false);
-    if (!noInstance && mode != 0) reorderBuiltins(true);
+    if (!noInstance && mode == 1) reorderBuiltins(true);
+    if (!noInstance && mode == 2) AdvancedReordering();
 }
 
 bool OrderedBody::atEnd() const {
@@ -324,7 +328,8 @@ void OrderedBody::Reorder() {
         place(next, p);
     }
     deltaSize = s2;
-    if (!noInstance && mode != 0) reorderBuiltins(true);
+    if (!noInstance && mode == 1) reorderBuiltins(true);
+    if (!noInstance && mode == 2) AdvancedReordering();
 }
 
 }  // namespace grounding

@@ -17,7 +17,24 @@ namespace {
 // letters: N (native built-ins), B (built-in literals), A (aggregates), or "-".
 std::string findings(const std::string& program, bool basicRewrite = true) {
     auto outcome = parser_test::parse(
-        program, [&] { OptionBasicRewrite = basicRewrite; },
+        program,
+        [&] {
+            // The child inherits whatever earlier tests of this binary left in
+            // the process: start from a fresh predicate table and program.
+            ATOM::Predicates = PREDICATE_NAMES();
+            ATOM::Predicates.add("==", 2, PREDICATE_NAMES::PRED_NATIVE);
+            ATOM::Predicates.add("#int", 1, PREDICATE_NAMES::PRED_NATIVE);
+            EDB.clear();
+            IDB.clear();
+            Constraints.clear();
+            WConstraints.clear();
+            NegativeAtoms.clear();
+            parser_errors = 0;
+            MaxInteger = -1;
+            OptionVerbosity = 0;
+            OptionRewriteDeleteRules = true;
+            OptionBasicRewrite = basicRewrite;
+        },
         [] {
             bool native = false, builtin = false, aggregate = false;
             BasicRewriting(IDB, Constraints, native, builtin, aggregate);

@@ -164,18 +164,18 @@ TEST_F(SatBackEnd, EmptyAtomSetWritesAllZero) {
     for (unsigned i = 0; i < GATOMSET::SIZE; ++i) EXPECT_EQ(out[i], 0);
 }
 
-// Random 3-SAT near the threshold over 12 atoms, compared with brute force; the written set
+// Random 3-SAT around the threshold over up to 14 atoms, compared with brute force; the written set
 // must be a model whenever one exists.
 TEST(SatBackEndRandom, AgreesWithBruteForce) {
     std::vector<GATOM> v;
-    for (int i = 0; i < 12; ++i) v.push_back(satAtom("r" + std::to_string(i)));
+    for (int i = 0; i < 14; ++i) v.push_back(satAtom("r" + std::to_string(i)));
     GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
     GATOMSET all;
     for (GATOM a : v) all.add(a);
     std::mt19937 rng(12345);
     int satCount = 0, unsatCount = 0;
     for (int round = 0; round < 600; ++round) {
-        int const n = 3 + static_cast<int>(rng() % 10);
+        int const n = 3 + static_cast<int>(rng() % 12);
         int const m = static_cast<int>(rng() % (5 * n + 1));
         // Clause as (atom, positive) triples; a clause with no positive literal is a
         // constraint, others a rule with the positive atoms as head.
@@ -216,7 +216,7 @@ TEST(SatBackEndRandom, AgreesWithBruteForce) {
         if (got) {
             ++satCount;
             ASSERT_TRUE(satisfies(c, out)) << "round " << round;
-            for (int i = n; i < 12; ++i) ASSERT_FALSE(out.contains(v[i]));
+            for (int i = n; i < 14; ++i) ASSERT_FALSE(out.contains(v[i]));
         } else {
             ++unsatCount;
         }

@@ -72,6 +72,15 @@ TEST(GroundingJoin, SmallPrograms) {
     }
 }
 
+// The parser refuses #int without #maxint too; the grounder's own check makes the same
+// refusal a user error (status 1 with a message), never an internal error.
+TEST(GroundingJoin, IntWithoutMaxIntIsAUserError) {
+    auto r = grounding_test::ground("q(1).\np(X) :- q(X), #int(X).");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: #int is used but no upper integer bound is set (give #maxint or -N=)."),
+              std::string::npos);
+}
+
 // Random programs over a few predicates: recursion through positive and negative literals,
 // disjunction, constraints and `==`.
 std::string randomProgram(unsigned seed) {
