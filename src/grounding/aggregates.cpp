@@ -137,8 +137,13 @@ bool GroundingState::MatchAggregate(LitInfo const& l) {
     bool hasAtoms = w.set.pred < sizeI.size() && sizeI[w.set.pred] != 0;
     VarMask freeAtArrival = 0;
     if (hasAtoms) {
+        // Match records the atom it matched in the slot of the cell's body index; the walk
+        // borrows slot 0 and gives it back, so the ground body keeps its own atoms.
+        if (matchedId.empty()) matchedId.assign(1, NO_ID);
+        uint32_t const borrowed = matchedId[0];
         cell c;
         makeCell(c, w.set, rI);
+        c.bodyIndex = 0;
         for (unsigned j = 0; j < w.set.arity; ++j)
             if (c.freeVars >> j & 1) freeAtArrival |= bit(w.set.args[j].getVar());
         if (c.allBound) {
@@ -149,6 +154,7 @@ bool GroundingState::MatchAggregate(LitInfo const& l) {
                 Restore(w.set, c);
             }
         }
+        matchedId[0] = borrowed;
     }
 
     // Elements are tuples of values: when the set atom has local variables that are not

@@ -64,9 +64,10 @@ void AtomStore::grow() {
     std::vector<uint64_t> fresh(slots_.size() * 2, 0);
     std::size_t m = fresh.size() - 1;
     for (uint32_t id = 0; id < size(); ++id) {
-        std::size_t s = hash_[id] & m;
+        uint64_t h = hashTuple(pred_[id], argsOf(id), arityOf(id));  // recomputed: no per-id hash kept
+        std::size_t s = h & m;
         while (fresh[s] != 0) s = (s + 1) & m;
-        fresh[s] = slotOf(hash_[id], id);
+        fresh[s] = slotOf(h, id);
     }
     slots_.swap(fresh);
 }
@@ -84,7 +85,6 @@ uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
     pred_.push_back(pred);
     args_.insert(args_.end(), args, args + n);
     off_.push_back(static_cast<uint32_t>(args_.size()));
-    hash_.push_back(h);
     gatom_.push_back(-1);
     flags_.push_back(0);
     dTrue_.push_back(0);
@@ -149,9 +149,14 @@ int AtomStore::compare(uint32_t a, uint32_t b) const {
 
 void AtomStore::releaseLookup() {
     std::vector<uint64_t>().swap(slots_);
-    std::vector<uint64_t>().swap(hash_);
     std::vector<uint32_t>().swap(dTrue_);
     std::vector<uint32_t>().swap(dUndef_);
+    // The arrays are read-only from now on: give back their growth slack.
+    args_.shrink_to_fit();
+    pred_.shrink_to_fit();
+    off_.shrink_to_fit();
+    gatom_.shrink_to_fit();
+    flags_.shrink_to_fit();
 }
 
 uint64_t hashBound(AtomStore const&, RawTerm const* args, uint32_t n, uint64_t mask) {

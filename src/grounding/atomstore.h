@@ -101,7 +101,6 @@ private:
     std::vector<uint32_t> pred_;
     std::vector<uint32_t> off_;     // size()+1 offsets into args_
     std::vector<RawTerm> args_;
-    std::vector<uint64_t> hash_;    // per id, for rehashing
     std::vector<uint64_t> slots_;   // open addressing: hash fingerprint and id + 1, 0 empty
     std::vector<int32_t> gatom_;
     std::vector<uint8_t> flags_;
