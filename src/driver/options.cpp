@@ -419,7 +419,15 @@ const OptionForm kForms[] = {
     {"-OM-", false, RUN(noStabilityCheck, true)},
     {"-OMm=", true,
      [](const char*, const char* v, RunSettings&) -> Outcome {
-       OptionModelCheckMode = ReadUnsigned("-OMm=", v);
+       // Only the model checker's modes 0, 1, 5 and 9 exist; any other value
+       // would reach the checker unhandled, so it is refused here.
+       Number n = ScanNumber(v);
+       unsigned mode = ReadUnsigned("-OMm=", v);
+       if (*n.end != '\0' || !n.digits || (mode != 0 && mode != 1 && mode != 5 && mode != 9)) {
+         std::fprintf(stderr, "Error: the value '%s' of -OMm= is not a model checking mode: it must be 0, 1, 5 or 9.\n", v);
+         std::exit(1);
+       }
+       OptionModelCheckMode = mode;
        return kGoOn;
      }},
     {"-OPf-", false, SET(OptionPartialChecksForwards, false)},

@@ -316,7 +316,7 @@ void ComputeCosts(const RunSettings& settings, COST& bound, COST& initial) {
         const unsigned v = settings.costBound[i];
         if (v == kCostUnbounded) continue;
         const uint64_t scaled = uint64_t(v) * 1000u;
-        bound.setValue(i, scaled >= COST::UNBOUNDED ? COST::UNBOUNDED : uint32_t(scaled));
+        bound.setValue(i, scaled);  // exact: costs are 64-bit
     }
     initial = COST(L, 0);
     for (const GWEAKCONSTRAINT& w : ViolatedWConstraints) {
@@ -415,7 +415,11 @@ void Search(const Run& run, bool hcf, const COST& bound, const COST& initial) {
             // none optimal before it ended: the best one found is optimal now.
             if (!mg.optimumKnown && mg.bestModel) {
                 mg.optimumKnown = true;
-                if (wanted == 1) {
+                // The saved answer set stands for all optimal ones only in plain reasoning
+                // (and for a ground query, which any answer set settles): brave and cautious
+                // reasoning on a non-ground query look at every optimal answer set.
+                const bool everyOptimal = (OptionFrontend == 1 || OptionFrontend == 2) && !IsQueryGround;
+                if (wanted == 1 && !everyOptimal) {
                     if (run.answerCallback) {
                         mg.totalTimer.start();
                         if (mg.answerSetsPrinted == 0) mg.firstAnswerTimer.start();

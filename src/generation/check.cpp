@@ -8,6 +8,7 @@
 #include "driver/exit.h"
 #include "driver/options.h"
 #include "generation/generate.h"
+#include "generation/modelcheck.h"
 #include "model/depgraph.h"
 
 double global_worst_time = 0;
@@ -17,13 +18,6 @@ unsigned global_max_rwiplus = 0;
 namespace {
 
 inline bool trueOrMbt(TruthValue v) { return v >= MUST_BE_TRUE; }
-
-[[noreturn]] void refuseHeadCycleCheck() {
-    std::cerr << "Error: this stability check needs the test for programs with head cycles, "
-                 "which is not available yet."
-              << std::endl;
-    SafeExit(1);
-}
 
 }  // namespace
 
@@ -148,28 +142,18 @@ bool MODEL_GENERATOR::checkModel(GINTERPRET& g, GATOMSET* unfounded, bool* unfou
     bool const wasLogging = g.isLogging();
     g.setLogging(false);
     if (unfoundedValid) *unfoundedValid = false;
-    (void)unfounded;  // only the SAT test finds an explicit unfounded set
     auto const start = std::chrono::steady_clock::now();
     bool stable = true;
-    switch (OptionModelCheckMode) {
-    case 0:
-    case 1: {
-        bool hcf = (modeFlags & HCF_PROGRAM) || (groundGraph && groundGraph->isHCF());
-        if (fixpointLeavesUnfounded(g, nullptr)) {
-            if (!hcf) refuseHeadCycleCheck();
-            stable = false;
-        }
-        break;
-    }
-    case 5:
-        if (fixpointLeavesUnfounded(g, nullptr)) refuseHeadCycleCheck();
-        break;
-    case 9:
-        for (unsigned a = 0; a < GINTERPRET::SIZE; ++a)
-            if (trueOrMbt(g[a]) && !isAggregateAtom_[a]) refuseHeadCycleCheck();
-        break;
-    default:
-        InternalError("model check");
+    bool const hcf = (modeFlags & HCF_PROGRAM) || (groundGraph && groundGraph->isHCF());
+    if (OptionModelCheckMode == 0) {
+        // The fixpoint first; what it leaves is unfounded in a head-cycle-free program, and
+        // otherwise goes to the SAT test, which also yields the unfounded set it finds.
+        std::vector<unsigned> remainder;
+        if (fixpointLeavesUnfounded(g, &remainder))
+            stable = !hcf && IsUnfoundedFreeRemainder(programRules, g, *atomsToCheck, remainder,
+                                                      unfounded, unfoundedValid);
+    } else {
+        stable = IsStable(g, programRules, hcf, groundGraph, *atomsToCheck, unfounded, unfoundedValid);
     }
     double const elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

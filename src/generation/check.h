@@ -9,10 +9,9 @@
 // fixpoint with a worklist over its own occurrence lists (MODEL_GENERATOR::checkModel in
 // check.cpp).
 //
-// Programs with head cycles need the transformed-program test with the SAT back end, which is
-// not built yet: the generator refuses such programs with a message before it searches, and a
-// check mode that needs the SAT test (-OMm=5, -OMm=9) ends the run the same way when it is
-// reached.
+// Programs with head cycles need the transformed-program test with the SAT back end
+// (modelcheck.h): checkModel hands it what the fixpoint left, and -OMm=1, 5 and 9 go to
+// IsStable there.
 #pragma once
 
 #include <vector>

@@ -10,18 +10,6 @@
 #include "driver/options.h"
 #include "model/depgraph.h"
 
-HeuristicCounters::~HeuristicCounters() {
-    delete cost;
-    delete satisfiedWeight;
-}
-
-void HeuristicCounters::resetCounts() {
-    mbtRemoved = mbt2Removed = mbt3Removed = 0;
-    mbtAdded = mbt2Added = mbt3Added = 0;
-    satisfiedRules = satisfiedClosed = closedRules = 0;
-    assigned = 0;
-}
-
 MODEL_GENERATOR::MODEL_GENERATOR(
     std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
     std::vector<GWEAKCONSTRAINT>& weakConstraints, TCONJUNCTION<TLITERAL<ATOM>> const* query,
@@ -64,8 +52,9 @@ MODEL_GENERATOR::MODEL_GENERATOR(
         depgraphTimer.stop();
     }
     // Greatest-unfounded-set propagation is not built: no component is queued and gusActive
-    // stays false; candidates are then checked in full (foundModelCandidate).
-    if (!gusActive && !(modeFlags & CHECK_STABILITY)) {
+    // stays false; candidates are then checked in full (foundModelCandidate). With aggregates
+    // the graph stays, as aggregate atoms are looked up in it.
+    if (!gusActive && !(modeFlags & CHECK_STABILITY) && !aggregatesOccur) {
         delete groundGraph;
         groundGraph = nullptr;
     }
@@ -86,19 +75,14 @@ void MODEL_GENERATOR::refuseUnsupported(char const* what) const {
     SafeExit(1);
 }
 
-// Ends the run with a message when the program needs a part of the generator that is not
-// built yet, so that no unchecked or wrongly optimised answer set is ever printed.
+// Prepares what a pass needs once: the aggregate-atom marks and the ground graph that the
+// stability check of a program not known to be head-cycle-free consults.
 void MODEL_GENERATOR::checkSupported() {
-    if (!programWeakConstraints.empty())
-        refuseUnsupported("weak constraints are not supported by the model generator yet.");
     if (isAggregateAtom_.size() != GINTERPRET::SIZE) {
         isAggregateAtom_.assign(GINTERPRET::SIZE, 0);
         buildShapes();
         for (unsigned a = 0; a < GINTERPRET::SIZE && a < GATOM::count(); ++a)
             if (GATOM(a).isAggregate()) isAggregateAtom_[a] = 1;
-        for (std::uint32_t a : literalAtoms)
-            if (isAggregateAtom_[a])
-                refuseUnsupported("aggregates are not supported by the model generator yet.");
     }
     if ((modeFlags & CHECK_STABILITY) && !(modeFlags & HCF_PROGRAM) && !hcfKnown_) {
         if (!groundGraph) {
@@ -106,11 +90,7 @@ void MODEL_GENERATOR::checkSupported() {
             groundGraph = new DEPGRAPH<GATOM>(programRules, std::vector<GCONSTRAINT>(), 0);
             depgraphTimer.stop();
         }
-        if (!groundGraph->isHCF())
-            refuseUnsupported(
-                "the program is not head-cycle-free; the stability check it needs is not "
-                "available yet.");
-        hcfKnown_ = true;
+        hcfKnown_ = true;  // graph built; checkModel asks it whether head cycles exist
     }
 }
 
@@ -130,6 +110,7 @@ void MODEL_GENERATOR::done() {
     counterTrail.clear();
     supportTrail.clear();
     boundTrail.clear();
+    costTrail.clear();
     propagationQueue.clear();
     queueHead = 0;
     frames_.clear();
@@ -165,6 +146,7 @@ void MODEL_GENERATOR::run() {
         counterTrail.restore();
         supportTrail.restore();
         boundTrail.restore();
+        costTrail.restore();
         done();
     }
 }
@@ -175,7 +157,8 @@ void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {
     // Under --pospts no negative literal is ever chosen, so a must-be-true atom may still wait
     // for an open atom to become false; refusing such a candidate before totalising would lose
     // answer sets. That definition totalises first and refuses only what stays must-be-true.
-    bool const complete = OptionUseOldPTs
+    // A must-be-true aggregate atom waits for its elements, which totalisation decides.
+    bool const complete = OptionUseOldPTs && !aggregatesActive_
                               ? g.getMustBeTrueCount() == 0 && Totalise(g)
                               : TotaliseKeepingMustBeTrue(g) && g.getMustBeTrueCount() == 0;
     if (!complete) {
@@ -210,6 +193,7 @@ void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {
         }
     }
     if (stopRequest == 2) return;
+    if (costLevels != 0) syncCost(g);
     foundStableModel(g);
     unfoundedSetValid = false;
 }

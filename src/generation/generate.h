@@ -16,19 +16,22 @@
 // the search depth is bounded only by memory. The search itself runs on an explicit stack of
 // frames: a million nested choices do not touch the call stack.
 //
-// Not built yet (refused with a message and status 1 where they would be needed, so that no
-// unchecked or wrong answer set is printed): the stability check of components that are not
-// head-cycle-free (SAT back end), weak-constraint costs and aggregate propagation. Greatest-
-// unfounded-set propagation is not built either; candidates are then always checked in full,
-// which keeps every answer set correct. The choice of literals follows the plain rule order
-// (the order that -OH- selects) until lookahead lands.
+// Weak constraints (weak.cpp) keep an exact 64-bit cost per level, prune branches against the
+// best cost and report optimal answer sets by the optimum protocol; ground aggregate atoms are
+// decided and their elements derived by aggregate propagation (aggprop.cpp). Greatest-
+// unfounded-set propagation is not built; candidates are then always checked in full, which
+// keeps every answer set correct. Literals are chosen by lookahead (lookahead.cpp), or under
+// -OH- in the plain rule order. The stability check of programs with head
+// cycles is the SAT test of modelcheck.h, reached through checkModel.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
+#include "generation/heuristics.h"
 #include "model/atom.h"
 #include "model/atomset.h"
 #include "model/cost.h"
@@ -88,23 +91,6 @@ public:
 private:
     std::vector<ELEMENT> entries_;
     long long level_ = -1;
-};
-
-// Running counts of propagation, read by the lookahead heuristics. 64-bit signed counts:
-// differences are taken between them and they cannot overflow in any realistic run.
-struct HeuristicCounters {
-    long long mbtRemoved = 0, mbt2Removed = 0, mbt3Removed = 0;
-    long long mbtAdded = 0, mbt2Added = 0, mbt3Added = 0;
-    long long satisfiedRules = 0, satisfiedClosed = 0, closedRules = 0;
-    long long assigned = 0;
-    COST* cost = nullptr;             // cost after a lookahead (owned; null without levels)
-    COST* satisfiedWeight = nullptr;  // weight of the weak constraints satisfied (owned)
-
-    HeuristicCounters() = default;
-    HeuristicCounters(HeuristicCounters const&) = delete;
-    HeuristicCounters& operator=(HeuristicCounters const&) = delete;
-    ~HeuristicCounters();
-    void resetCounts();
 };
 
 class MODEL_GENERATOR {
@@ -251,7 +237,8 @@ public:
 
     STACK<std::uint32_t> counterTrail;   // changes of rule and constraint counters
     STACK<std::uint32_t> supportTrail;   // changes of potentiallySupportingRules
-    STACK<int> boundTrail;               // aggregate bounds (unused until aggregates land)
+    STACK<std::int64_t> boundTrail;      // aggregate figures (aggState_)
+    STACK<std::uint64_t> costTrail;      // levels of the current cost (currentCost_)
 
     // (value, atom) pairs awaiting propagation; a vector worked off from `queueHead`.
     std::vector<std::pair<TruthValue, unsigned>> propagationQueue;
@@ -268,6 +255,60 @@ public:
     // Every open atom false, must-be-true atoms left as they are (for --pospts).
     bool TotaliseKeepingMustBeTrue(GINTERPRET& g);
     bool checkModel(GINTERPRET& g, GATOMSET* unfounded, bool* unfoundedValid);
+    // Weak constraints with one open literal whose violation would reach the best cost become
+    // hard ones (their literal is derived to falsify the body). Always true.
+    bool inferenceFromWeakConstraints(GINTERPRET& g);
+    // Aggregate propagation: element atom a became true (or must-be-true) or false; false on a
+    // conflict. Aggregate atoms are decided from their intervals.
+    bool PropagateInAggregate(unsigned a, GINTERPRET& g, bool becameTrue);
+    // Decides aggregate atom k (index into aggAtoms_) or derives its elements; false on conflict.
+    bool PropagateAggregateBoundUpdate(std::uint32_t k, GINTERPRET& g);
+    // Settles aggregate atoms still open after totalisation; false on a conflict.
+    bool settleAggregates(GINTERPRET& g);
+
+    // --- Weak-constraint state (weak.cpp) ---------------------------------------------------
+    std::vector<std::uint64_t> currentCost_;  // exact cost of the interpretation, per level
+    std::vector<std::uint64_t> weakWeight_;   // per ground weak constraint: weight (thousandths)
+    std::vector<unsigned> weakLevel_;         // per ground weak constraint: level - 1
+
+    // --- Aggregate tables of one pass (aggprop.cpp) -----------------------------------------
+    static constexpr std::uint32_t NO_AGGREGATE = 0xffffffffu;
+    struct AggElement {
+        std::uint32_t atom;      // the element's ground atom
+        std::uint32_t function;  // index into aggFunctions_
+        std::int64_t value;      // first term (1 for #count; negated for #min)
+    };
+    struct AggFunction {
+        int type = 0;                       // AGGR_COUNT .. AGGR_TIMES
+        bool mirrored = false;              // #min, kept as #max of negated values
+        std::uint32_t first = 0, last = 0;  // its elements in aggElements_, ascending by value
+        std::uint32_t atomsBegin = 0, atomsEnd = 0;  // its atoms in aggregateAtomsOfFunction
+        std::uint32_t state = 0;            // its figures in aggState_
+        std::int64_t base = 0;              // what grounding knew true (sum, extreme, product)
+    };
+    struct AggAtom {
+        std::uint32_t atom, function;
+        std::int64_t lower, upper;          // inclusive guards (negated and swapped for #min)
+    };
+    struct AggRange {
+        std::int64_t lo = 0, hi = 0;
+        bool certain = true;                // a value certainly exists
+        bool possible = true;               // a value can exist
+    };
+    struct TimesFigures {
+        std::int64_t product = 1;           // of the true values (saturated)
+        std::int64_t magnitude = 1;         // product of max(1,|v|) of the open values (saturated)
+        std::uint32_t zeros = 0, negatives = 0;  // open values 0 and below 0
+    };
+    std::vector<AggFunction> aggFunctions_;
+    std::vector<AggElement> aggElements_;
+    std::vector<AggAtom> aggAtoms_;
+    std::vector<std::int64_t> aggState_;      // #count/#sum: true, open positive, open negative
+                                              // sums; #max/#min: largest true, largest open
+    std::vector<std::uint32_t> aggAtomOf_;    // per ground atom: index into aggAtoms_ or NONE
+    std::vector<std::uint32_t> aggregateAtomsOfFunction;
+    OccurrenceList aggregateOccurrences;      // per element atom: indices into aggElements_
+    bool aggregatesActive_ = false;           // the program has ground aggregate atoms
     void foundModelCandidate(GINTERPRET& g);
     void foundStableModel(GINTERPRET const& g);
     void findModelsContaining(GINTERPRET& g);
@@ -286,6 +327,9 @@ public:
         GINTERPRET const* interpretation = nullptr;
         bool positive = false;
         bool exhausted = false;
+        // --pospts only: negative literals were admitted because a must-be-true atom was left
+        // when no positive literal was (see findNextPTRule).
+        bool negativesToo = false;
 
         void findNextPTRule(bool wrap);
         bool findPT(std::uint32_t r);
@@ -295,8 +339,67 @@ public:
         bool negative() const { return !positive; }
     };
 
+    // --- Lookahead (lookahead.cpp; the default choice, -OH- uses PT instead) --------------
+    // The cache of ranked possibly-true literals of one search level, best first.
+    struct HeuristicPT {
+        MODEL_GENERATOR* generator = nullptr;
+        GINTERPRET* interpretation = nullptr;
+        bool exhausted = false;           // no possibly-true literal is left at this level
+        std::vector<unsigned> cache;      // slot numbers of the entries, best first
+        unsigned capacity = 0;            // most entries kept (--ptcache=)
+        unsigned count = 0;               // entries inserted since the last rebuild
+        std::vector<HeuristicItem> slots; // entry storage, reused over rebuilds and levels
+        std::vector<unsigned> freeSlots;
+
+        // Rebuilds the cache until its front is still possibly true or no literal is left
+        // (exhausted); false when the level is inconsistent.
+        bool init();
+        // One rebuild: lookahead sweeps over the possibly-true literals in atom order.
+        bool createPTs();
+        // Looks ahead on one literal (and its complement) and caches it; forced complements
+        // of inconsistent lookaheads are asserted. False when the level is inconsistent.
+        bool HandlePT(unsigned a, bool negative, GINTERPRET& I, unsigned& consistent,
+                      unsigned& inconsistent);
+        // Inserts by the comparator; `complement` may be null.
+        void insertIntoCache(unsigned a, bool negative, HeuristicCounters const* own,
+                             HeuristicCounters const* complement);
+        // Drops front entries that are no longer possibly true.
+        void getFirstRealPT();
+        // Pre: cache not empty. The front literal, and whether to try it (take) or its
+        // complement first.
+        void getLiteral(unsigned& atom, bool& negative, bool& take) const;
+        void removeFront();
+        void clearCache();
+        bool empty() const { return cache.empty(); }
+    };
+
+    std::vector<std::uint64_t> ptHandledPositive, ptHandledNegative;  // bit per atom
+    std::vector<unsigned> binaryOccurrencesPositive, binaryOccurrencesNegative;
+    // Forced literals of inconsistent lookaheads not yet asserted: (FALSE or MUST_BE_TRUE, atom).
+    std::vector<std::pair<TruthValue, unsigned>> lookaheadQueue;
+
+    // Looks ahead on the literal and/or its complement into own/complement (either may be
+    // null); true when every lookahead run was consistent.
+    bool CalculateHeuristicValue(unsigned a, bool negative, GINTERPRET& I, HeuristicCounters* own,
+                                 HeuristicCounters* complement);
+    // One lookahead (a false, a true, else a must-be-true), undone afterwards; true when it
+    // was inconsistent (the complement is then queued on lookaheadQueue).
+    bool Lookahead(unsigned a, bool assumeFalse, bool assumeTrue, GINTERPRET& I);
+    // Asserts the queued forced literals at the current level and propagates.
+    bool LookaheadPropagate(GINTERPRET& I);
+    // Adds to binaryOccurrences{Positive,Negative}[a] the binary rules and constraints the
+    // literal would shorten.
+    void initialiseBinaryClauseOccurrences(unsigned a, bool negative);
+
 private:
     friend struct PT;
+    friend struct HeuristicPT;
+
+    void ensureLookaheadBuffers();
+    // The cache of search depth `depth`, emptied and set up for a new level.
+    HeuristicPT& heuristicLevel(std::size_t depth, GINTERPRET& g);
+    std::vector<std::unique_ptr<HeuristicPT>> heuristicLevels_;
+    COST lookaheadSavedCost_;
 
     // One level of the search on the explicit stack: its literal iterator and the literal
     // being tried, with the marks that undo the level opened for it.
@@ -327,6 +430,27 @@ private:
     bool Propagate_DeriveFromConstraint(ConstraintState const& c, Shape const& s, GINTERPRET& g);
     bool ruleCheck(std::uint32_t r, GINTERPRET& g);
     bool weakConstraintStep(std::uint32_t w, GINTERPRET& g);
+    void initialiseWeights(GINTERPRET const& g);
+    void addWeakWeight(std::uint32_t w);
+    bool costReachesBest(std::vector<std::uint64_t> const& cost) const;
+    bool costPruned() const;  // the current cost reaches the cost to beat
+    bool weakThresholdHolds(std::uint32_t w);
+    bool initialWeakInference(GINTERPRET& g);
+    void syncCost(GINTERPRET& g) const;
+
+    void initialiseAggregates();
+    bool hasAggregateOccurrences(unsigned a) const;
+    void setBound(std::uint32_t slot, std::int64_t v);
+    void updateAggregate(std::uint32_t f, GINTERPRET const& g);
+    std::int64_t trueExtreme(std::uint32_t f, GINTERPRET const& g) const;
+    AggRange aggregateRange(std::uint32_t f, GINTERPRET const& g) const;
+    TimesFigures timesFigures(std::uint32_t f, GINTERPRET const& g, std::uint32_t skip) const;
+    static AggRange timesRange(TimesFigures const& t);
+    bool aggregateAtomStep(unsigned a, GINTERPRET& g);
+    void deriveFromAggregate(std::uint32_t k, bool hold, AggRange const& r, GINTERPRET& g);
+    bool isAggregateAtomIndex(unsigned a) const {
+        return aggregatesActive_ && aggAtomOf_[a] != NO_AGGREGATE;
+    }
 
     // Assignment through the one contract: write, log, count, queue.
     void assign(GINTERPRET& g, unsigned a, TruthValue v);

@@ -37,7 +37,8 @@ void STACK<T>::restore() {
 }
 
 template class STACK<std::uint32_t>;
-template class STACK<int>;
+template class STACK<std::int64_t>;
+template class STACK<std::uint64_t>;
 
 // Flattens rules and constraints into literalAtoms and the shapes. Atom numbers are checked
 // against the interpretation size once here, so the propagation loop needs no checks.
@@ -116,7 +117,9 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
              constraintPart(weakConstraintShapes, &Shape::posEnd, &Shape::end));
     potentiallySupportingRules.assign(n, 0);
     bool ok = initialiseRules(g) && initialiseConstraints(g);
-    if (ok) initialiseWeakConstraints(g);
+    initialiseWeakConstraints(g);
+    initialiseWeights(g);
+    initialiseAggregates();
     return ok;
 }
 
@@ -207,8 +210,7 @@ bool MODEL_GENERATOR::initialiseConstraints(GINTERPRET const& g) {
     return ok;
 }
 
-// Weak-constraint counters; the costs of violated weak constraints are not handled yet (run
-// refuses programs with ground weak constraints), so no weight is added here.
+// Weak-constraint counters; the weights of violated ones are added by initialiseWeights.
 void MODEL_GENERATOR::initialiseWeakConstraints(GINTERPRET& g) {
     weakConstraintStates.assign(weakConstraintShapes.size(), ConstraintState{0, 0, 0});
     for (std::uint32_t wi = 0; wi < weakConstraintShapes.size(); ++wi) {

@@ -47,6 +47,13 @@ void MODEL_GENERATOR::addAtomToCheck(unsigned a) {
 }
 
 bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
+    // A branch whose cost already reaches the cost to beat (lowered by an answer set found
+    // since) is given up before anything else is drawn from it.
+    if (costLevels != 0 && costPruned()) {
+        propagationQueue.clear();
+        queueHead = 0;
+        return false;
+    }
     for (;;) {
         costChanged = false;
         while (queueHead < propagationQueue.size()) {
@@ -67,8 +74,10 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
         }
         propagationQueue.clear();
         queueHead = 0;
-        // Greatest-unfounded-set propagation and weak-constraint inference would run here;
-        // neither is active (gusActive stays false, weak constraints are refused by run).
+        // Greatest-unfounded-set propagation would run here (gusActive stays false). When the
+        // cost went up, weak constraints near the best cost become hard ones; what they derive
+        // is worked off in the next pass.
+        if (costChanged) inferenceFromWeakConstraints(g);
         if (propagationQueue.empty()) return true;
     }
 }
@@ -76,6 +85,13 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
 // --- Transitions ------------------------------------------------------------------------
 
 bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
+    if (aggregatesActive_) {
+        if (isAggregateAtomIndex(a)) {
+            if (!aggregateAtomStep(a, g)) return false;
+        } else if (!aggregateOccurrences.empty(a) && !PropagateInAggregate(a, g, false)) {
+            return false;
+        }
+    }
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
     for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p) {
@@ -121,6 +137,13 @@ bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
 }
 
 bool MODEL_GENERATOR::PropagateMustBeTrue(unsigned a, GINTERPRET& g) {
+    if (aggregatesActive_) {
+        if (isAggregateAtomIndex(a)) {
+            if (!aggregateAtomStep(a, g)) return false;
+        } else if (!aggregateOccurrences.empty(a) && !PropagateInAggregate(a, g, true)) {
+            return false;
+        }
+    }
     for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
     for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p) {
@@ -183,6 +206,9 @@ bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(unsigned a, GINTERPRET& g)
 }
 
 bool MODEL_GENERATOR::PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g) {
+    if (aggregatesActive_ && !isAggregateAtomIndex(a) && !aggregateOccurrences.empty(a) &&
+        !PropagateInAggregate(a, g, true))
+        return false;
     for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
@@ -236,9 +262,6 @@ bool MODEL_GENERATOR::ruleCheck(std::uint32_t ri, GINTERPRET& g) {
     return true;
 }
 
-// Weak constraints are refused before any search starts (their costs are not handled yet), so
-// this hook is never reached with a weak constraint to act on.
-bool MODEL_GENERATOR::weakConstraintStep(std::uint32_t, GINTERPRET&) { return true; }
 
 bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(std::uint32_t ri, unsigned a,
                                                            GINTERPRET& g) {

@@ -8,9 +8,11 @@
 // together when it is left, except when the search is ended by a stop request of 1, which
 // leaves every level as it is (run then restores the trails and discards the interpretation).
 //
-// Literals are chosen in the plain order of the rules (the possibly-true literal iterator PT):
-// the first rule that yields a literal, its first undefined head atom (a positive rule) or its
-// first undefined negative body atom (a negative rule).
+// By default literals are chosen by lookahead (HeuristicPT, lookahead.cpp): the best literal of
+// a ranked cache rebuilt as it runs empty. Under -OH- they are chosen in the plain order of the
+// rules (the possibly-true literal iterator PT): the first rule that yields a literal, its first
+// undefined head atom (a positive rule) or its first undefined negative body atom (a negative
+// rule).
 #include "generation/generate.h"
 
 #include "driver/options.h"
@@ -40,7 +42,8 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET& g) {
         if (isAggregateAtom_[a]) continue;
         if (posBodyOccurrences.empty(a) && negBodyOccurrences.empty(a) &&
             constraintPosOccurrences.empty(a) && constraintNegOccurrences.empty(a) &&
-            weakConstraintPosOccurrences.empty(a) && weakConstraintNegOccurrences.empty(a)) {
+            weakConstraintPosOccurrences.empty(a) && weakConstraintNegOccurrences.empty(a) &&
+            !hasAggregateOccurrences(a)) {
             g.setTruthValue(GATOM(a), FALSE);  // occurs nowhere else: nothing to propagate
         } else {
             assign(g, a, FALSE);
@@ -64,9 +67,17 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET& g) {
                 return false;
             }
     }
-    // Weak constraints with one open literal would be turned into constraints here when their
-    // cost reaches the best cost; run refuses ground weak constraints until costs are handled.
-    return Propagate(g);
+    // Weak constraints with one open literal whose violation reaches the best cost become
+    // constraints; the cost forced by the start goes into g (run keeps it as lower bound).
+    bool ok = true;
+    if (costLevels != 0 && !initialWeakInference(g)) ok = false;
+    if (ok) ok = Propagate(g);
+    if (!ok) {
+        propagationQueue.clear();
+        queueHead = 0;
+    }
+    if (costLevels != 0) syncCost(g);
+    return ok;
 }
 
 // --- Choice search ----------------------------------------------------------------------
@@ -101,6 +112,7 @@ void MODEL_GENERATOR::undoLevel(GINTERPRET& g, Frame const& f) {
     counterTrail.unroll(currentLevel, [this](unsigned tag) { updatePTCandidate(tag - 1); });
     supportTrail.unroll(currentLevel);
     if (!boundTrail.empty()) boundTrail.unroll(currentLevel);
+    if (!costTrail.empty()) costTrail.unroll(currentLevel);
     while (atomsToCheckList.size() > f.atomsToCheckMark) {
         (*atomsToCheck)[atomsToCheckList.back().getIndex()] = 0;
         atomsToCheckList.pop_back();
@@ -190,29 +202,52 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
                 }
             }
             ptTimer.start();
-            f.pt = PT();
-            f.pt.generator = this;
-            f.pt.interpretation = &g;
-            f.pt.rulesBegin = 0;
-            f.pt.rule = 0;
-            f.pt.rulesEnd = static_cast<std::uint32_t>(ruleShapes.size());
-            f.pt.findNextPTRule(false);
-            ptTimer.stop();
-            if (f.pt.exhausted) {
-                foundModelCandidate(g);
-                frames_.pop_back();
-                phase = RETURNED;
-                break;
+            if (OptionUseHeuristics) {
+                // Lookahead ranks the literals; it counts the choice point itself.
+                HeuristicPT& h = heuristicLevel(frames_.size() - 1, g);
+                bool const ok = h.init();
+                ptTimer.stop();
+                if (!ok) {
+                    ++pruningLookaheads;
+                    frames_.pop_back();
+                    phase = RETURNED;
+                    break;
+                }
+                if (h.exhausted) {
+                    foundModelCandidate(g);
+                    frames_.pop_back();
+                    phase = RETURNED;
+                    break;
+                }
+            } else {
+                f.pt = PT();
+                f.pt.generator = this;
+                f.pt.interpretation = &g;
+                f.pt.rulesBegin = 0;
+                f.pt.rule = 0;
+                f.pt.rulesEnd = static_cast<std::uint32_t>(ruleShapes.size());
+                f.pt.findNextPTRule(false);
+                ptTimer.stop();
+                if (f.pt.exhausted) {
+                    foundModelCandidate(g);
+                    frames_.pop_back();
+                    phase = RETURNED;
+                    break;
+                }
+                ++choicePoints;
             }
-            ++choicePoints;
             f.consistentSeen = false;
             phase = TRY;
             break;
         }
         case TRY: {
-            f.atom = f.pt.atom();
-            f.negative = f.pt.negative();
-            f.take = true;
+            if (OptionUseHeuristics) {
+                heuristicLevels_[frames_.size() - 1]->getLiteral(f.atom, f.negative, f.take);
+            } else {
+                f.atom = f.pt.atom();
+                f.negative = f.pt.negative();
+                f.take = true;
+            }
             // (Cost pruning would remember the cost before the choice here.)
             f.logMark = g.logMark();
             ++currentLevel;
@@ -252,9 +287,25 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
                 break;
             }
             ptTimer.start();
-            ++f.pt;
+            bool exhausted;
+            if (OptionUseHeuristics) {
+                HeuristicPT& h = *heuristicLevels_[frames_.size() - 1];
+                h.removeFront();
+                h.getFirstRealPT();
+                if (h.empty() && !h.init()) {
+                    ptTimer.stop();
+                    ++pruningLookaheads;
+                    frames_.pop_back();
+                    phase = RETURNED;
+                    break;
+                }
+                exhausted = h.exhausted;
+            } else {
+                ++f.pt;
+                exhausted = f.pt.exhausted;
+            }
             ptTimer.stop();
-            if (f.pt.exhausted) {
+            if (exhausted) {
                 foundModelCandidate(g);
                 frames_.pop_back();
                 phase = RETURNED;
@@ -266,28 +317,38 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
     }
 }
 
+// With aggregates, aggregate atoms are never made false directly: they follow from their
+// elements, which are totalised first (an aggregate that holds when its elements are false
+// then derives its rules' heads before those are totalised).
 bool MODEL_GENERATOR::Totalise(GINTERPRET& g) {
     unsigned const n = GINTERPRET::SIZE;
-    for (unsigned a = 0; a < n; ++a) {
-        unsigned v = val(g, a);
-        if (v == UNDEF) {
-            assign(g, a, FALSE);
-            if (!Propagate(g)) return false;
-        } else if (v == MBT) {
-            return false;
+    for (int phase = aggregatesActive_ ? 0 : 1; phase < 2; ++phase)
+        for (unsigned a = 0; a < n; ++a) {
+            if (isAggregateAtomIndex(a)) continue;
+            if (phase == 0 && !hasAggregateOccurrences(a)) continue;
+            unsigned v = val(g, a);
+            if (v == UNDEF) {
+                assign(g, a, FALSE);
+                if (!Propagate(g)) return false;
+            } else if (v == MBT) {
+                return false;
+            }
         }
-    }
-    return true;
+    return settleAggregates(g);
 }
 
 bool MODEL_GENERATOR::TotaliseKeepingMustBeTrue(GINTERPRET& g) {
     unsigned const n = GINTERPRET::SIZE;
-    for (unsigned a = 0; a < n; ++a)
-        if (val(g, a) == UNDEF) {
-            assign(g, a, FALSE);
-            if (!Propagate(g)) return false;
+    for (int phase = aggregatesActive_ ? 0 : 1; phase < 2; ++phase)
+        for (unsigned a = 0; a < n; ++a) {
+            if (isAggregateAtomIndex(a)) continue;
+            if (phase == 0 && !hasAggregateOccurrences(a)) continue;
+            if (val(g, a) == UNDEF) {
+                assign(g, a, FALSE);
+                if (!Propagate(g)) return false;
+            }
         }
-    return true;
+    return settleAggregates(g);
 }
 
 // --- Possibly-true literals -------------------------------------------------------------
@@ -339,7 +400,7 @@ bool MODEL_GENERATOR::PT::findPT(std::uint32_t r) {
     Shape const sh = generator->ruleShapes[r];
     std::vector<std::uint32_t> const& atoms = generator->literalAtoms;
     GINTERPRET const& g = *interpretation;
-    if (!OptionUseOldPTs || s.undefNegBody == 0) {
+    if ((!OptionUseOldPTs && !negativesToo) || s.undefNegBody == 0) {
         for (std::uint32_t p = sh.begin; p < sh.headEnd; ++p)
             if (val(g, atoms[p]) == UNDEF) {
                 positive = true;
@@ -376,6 +437,16 @@ void MODEL_GENERATOR::PT::findNextPTRule(bool wrap) {
          rule = generator->nextPTCandidate(rule + 1, rulesEnd))
         if (findPT(rule)) return;
     if (wrap) {
+        for (rule = generator->nextPTCandidate(rulesBegin, rulesEnd); rule < rulesEnd;
+             rule = generator->nextPTCandidate(rule + 1, rulesEnd))
+            if (findPT(rule)) return;
+    }
+    // Under --pospts a must-be-true atom may wait for an atom of a negative body to become
+    // false, which no positive literal decides; totalising could then set other atoms false
+    // first and lose the answer set. The scan then goes on over the negative literals, as
+    // under --negpts (without must-be-true atoms left it ends as the definition says).
+    if (!OptionUseOldPTs && !negativesToo && interpretation->getMustBeTrueCount() > 0) {
+        negativesToo = true;
         for (rule = generator->nextPTCandidate(rulesBegin, rulesEnd); rule < rulesEnd;
              rule = generator->nextPTCandidate(rule + 1, rulesEnd))
             if (findPT(rule)) return;

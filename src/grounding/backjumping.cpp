@@ -13,7 +13,12 @@
 //    assignment) fails when the join comes back to it, so no jump loops;
 //  - a negated literal over a predicate that is not solved yet stays in the ground body, so
 //    its variables tell ground rules apart: they are output variables. Without this, rules
-//    such as `a(X) :- b(X), c(Y), not a(Y).` would keep only the first Y per X.
+//    such as `a(X) :- b(X), c(Y), not a(Y).` would keep only the first Y per X;
+//  - the conflict set is trimmed, not emptied, when the join jumps back: a failure seen
+//    while some value was current at a position below the jump target still bears on that
+//    position, even across a solution. Emptying it at a solution lost instances: in
+//    `:- d(X), d(Z), Z != X, not p(Z).` the failure of Z = 1 under X = 1 is what makes
+//    X = 2 worth trying once d(Z) is used up, although X is no output variable.
 #include <algorithm>
 
 #include "grounding/grounding-internal.h"
@@ -38,6 +43,15 @@ int BACKJUMPING::highestBinderBelow(VarMask vars, unsigned pos) const {
 }
 
 int BACKJUMPING::computeClosestBinderCS(unsigned pos) const { return highestBinderBelow(conflictSet, pos); }
+
+void BACKJUMPING::keepConflictsBelow(int target) {
+    VarMask v = conflictSet;
+    while (v) {
+        unsigned x = static_cast<unsigned>(__builtin_ctzll(v));
+        v &= v - 1;
+        if (binder[x] < 0 || binder[x] >= target) conflictSet &= ~bit(x);
+    }
+}
 
 void BACKJUMPING::resetStructures() {
     outputVars = headVars;

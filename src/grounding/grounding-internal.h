@@ -139,6 +139,11 @@ public:
     void resetStructures();
     void updateConflictSet(OrderedBody const& body, unsigned pos) { conflictSet |= varsAt(body, pos); }
     void resetConflictSet() { conflictSet = 0; }
+    // After the join jumps back to position `target` (it takes a new value there and
+    // everything above it is unbound): drops the variables bound at `target` or above,
+    // whose conflicts no longer apply, and keeps those bound below it, which still
+    // decide how far back the join may go once `target` is used up.
+    void keepConflictsBelow(int target);
     int computeClosestBinderCS(unsigned pos) const;
 
     std::vector<int> closestBinder;        // by position

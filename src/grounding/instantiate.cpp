@@ -111,13 +111,13 @@ void GroundingState::InstantiateBody(OrderedBody& body, int kind, bool exit, voi
             ++cursor;
             if (static_cast<unsigned>(cursor) == n) {
                 addSolution(kind, clause, changed, component);
-                bj.resetConflictSet();
                 if (status == GROUND_INCONSISTENT) return;
                 forward = false;
                 --cursor;
                 solutionTarget = bj.greatestBinderOV;
                 if (solutionTarget != -1) {
                     backToLit(body, cursor, solutionTarget);
+                    bj.keepConflictsBelow(solutionTarget);
                 } else {
                     backToLit(body, cursor, -1);
                     stop = true;
@@ -139,9 +139,12 @@ void GroundingState::InstantiateBody(OrderedBody& body, int kind, bool exit, voi
         if (cursor != 0) {
             if (forward) {
                 backToLit(body, cursor, a);
+                bj.keepConflictsBelow(a);
                 forward = false;
             } else {
-                backToLit(body, cursor, std::max(c, solutionTarget));
+                int target = std::max(c, solutionTarget);
+                backToLit(body, cursor, target);
+                bj.keepConflictsBelow(target);
             }
             continue;
         }

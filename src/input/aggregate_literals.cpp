@@ -5,10 +5,12 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "input/builders.h"
 #include "input/functerms.h"
+#include "input/library.h"
 #include "input/parse_state.h"
 
 namespace {
@@ -41,6 +43,110 @@ bool hasPlaceholder(const CONJUNCTION& c) {
         for (const TERM& t : l.getArgs())
             if (t.isFunctionPlaceholder()) return true;
     return false;
+}
+
+// A positive literal that binds every variable among its arguments by itself:
+// neither a built-in, nor `==`, nor an aggregate.
+bool bindsItsArguments(const LITERAL& l) {
+    return l.isPositive() && !l.isAggregate() && !isEquality(l) &&
+           l.getType() != PREDICATE_NAMES::PRED_EXTBUILTIN;
+}
+
+bool isPositiveBuiltin(const LITERAL& l) {
+    return l.isPositive() && !l.isAggregate() && !isEquality(l) &&
+           l.getType() == PREDICATE_NAMES::PRED_EXTBUILTIN;
+}
+
+// True when an oracle with `pattern` can evaluate a literal whose arguments
+// are bound ('i') or not ('o') as `actual` says: an 'i' of the pattern needs
+// a bound argument; a pattern ending in 'r' repeats its last letter over the
+// remaining arguments.
+bool patternServes(const std::string& pattern, const std::string& actual) {
+    auto serves = [](char p, char a) { return p != 'i' || a == 'i'; };
+    if (pattern.empty() || pattern.back() != 'r') {
+        if (pattern.size() != actual.size()) return false;
+        for (size_t j = 0; j < actual.size(); ++j)
+            if (!serves(pattern[j], actual[j])) return false;
+        return true;
+    }
+    const size_t t = pattern.size() - 1;
+    if (t == 0 || t > actual.size()) return false;
+    for (size_t j = 0; j < actual.size(); ++j)
+        if (!serves(pattern[j < t ? j : t - 1], actual[j])) return false;
+    return true;
+}
+
+// True when some oracle of the built-in literal `l` can be used with the
+// variables in `bound` as its only bound ones. A built-in without a
+// registered oracle is never evaluable.
+bool builtinEvaluable(const LITERAL& l, const std::set<unsigned>& bound) {
+    auto it = ExtBuiltins.find(l.getIndex());
+    if (it == ExtBuiltins.end()) return false;
+    std::string actual;
+    for (const TERM& t : l.getArgs()) actual += (!t.isVar() || bound.count(t.getVar())) ? 'i' : 'o';
+    for (const ORACLE& o : it->second.oracles)
+        if (patternServes(o.pattern, actual)) return true;
+    return false;
+}
+
+// The variables `r` binds: those of its self-binding literals, then, until
+// nothing changes, those of every positive built-in some oracle can evaluate
+// with the variables bound so far.
+std::set<unsigned> boundVariables(const CONJUNCTION& r) {
+    std::set<unsigned> bound;
+    for (const LITERAL& l : r)
+        if (bindsItsArguments(l))
+            for (const TERM& t : l.getArgs())
+                if (t.isVar()) bound.insert(t.getVar());
+    bool changed = true;
+    while (changed) {   // each pass binds something new or ends the loop
+        changed = false;
+        for (const LITERAL& l : r) {
+            if (!isPositiveBuiltin(l) || !builtinEvaluable(l, bound)) continue;
+            for (const TERM& t : l.getArgs())
+                if (t.isVar()) changed |= bound.insert(t.getVar()).second;
+        }
+    }
+    return bound;
+}
+
+// A positive built-in taken into the auxiliary body (a comparison sharing a
+// variable with a negative literal, say) may need inputs that only literals
+// of the body left out bind: `X > Z` beside `d(Z), not t(Z,Z)` with X bound
+// by `d(X)`. While some built-in of `r` has no oracle that can evaluate it
+// there, this adds the body literals holding one of its unbound variables:
+// the self-binding ones first, and only when there are none, the positive
+// built-in and `==` literals that may compute such a variable (whose own
+// inputs the next pass binds in turn). Every added literal belongs to the
+// body, so the auxiliary rule still only restricts the aggregate's set by
+// what the statement's own body requires; auxiliary bodies whose built-ins
+// are evaluable already are left as they are.
+void bindBuiltinInputs(CONJUNCTION& r, const CONJUNCTION& body) {
+    bool added = true;
+    while (added) {   // each pass adds a body literal or ends the loop
+        added = false;
+        const std::set<unsigned> bound = boundVariables(r);
+        std::vector<TERM> missing;
+        for (const LITERAL& l : r) {
+            if (!isPositiveBuiltin(l) || builtinEvaluable(l, bound)) continue;
+            for (const TERM& t : l.getArgs())
+                if (t.isVar() && !bound.count(t.getVar()) && !inList(missing, t)) missing.push_back(t);
+        }
+        if (missing.empty()) return;
+        for (const bool selfBinding : {true, false}) {
+            for (const LITERAL& b : body) {
+                if (b.isNegative() || b.isAggregate() || bindsItsArguments(b) != selfBinding || r.contains(b))
+                    continue;
+                for (const TERM& t : missing)
+                    if (hasArgument(b, t)) {
+                        r.addOrderedUnique(b);
+                        added = true;
+                        break;
+                    }
+            }
+            if (added) break;
+        }
+    }
 }
 
 GUARD* invalidGuard(const char* message) {
@@ -160,6 +266,7 @@ std::pair<CONJUNCTION, bool> buildAuxRuleBody(const CONJUNCTION& body, const CON
             return {CONJUNCTION(), false};
         }
     }
+    bindBuiltinInputs(r, body);
     r.compute_separator();
     return {std::move(r), true};
 }

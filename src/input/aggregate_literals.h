@@ -45,7 +45,9 @@ void standardizeBody(CONJUNCTION& body);
 
 // The steps of standardizeBody, exposed for tests.
 bool freeVarsToBeAggregatedOver(const AGGREGATEATOM& aggregate, const CONJUNCTION& body);
-/// The auxiliary body R (first) and success (second).
+/// The auxiliary body R (first) and success (second). A positive built-in
+/// taken into R also brings the body literals that bind the inputs its
+/// oracles need, so that R stays evaluable where the body is.
 std::pair<CONJUNCTION, bool> buildAuxRuleBody(const CONJUNCTION& body, const CONJUNCTION& conjunction);
 ATOM buildAuxAtom(const AGGREGATEATOM& aggregate, const CONJUNCTION& body, const CONJUNCTION& auxBody);
 std::string createAuxAtomName(const AGGREGATEATOM& aggregate, const CONJUNCTION& auxBody, unsigned arity);

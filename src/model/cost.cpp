@@ -8,26 +8,26 @@
 #include "driver/exit.h"
 
 void COST::add(unsigned i, uint64_t weight) {
-    uint64_t sum = uint64_t(values_[i]) + weight;
-    if (weight > UNBOUNDED || sum >= UNBOUNDED) {
+    uint64_t sum;
+    if (__builtin_add_overflow(values_[i], weight, &sum) || sum >= UNBOUNDED) {
         std::cout.flush();
         std::cerr << "Error: the cost of level " << (i + 1) << " exceeds the largest representable cost ("
                   << (UNBOUNDED - 1) << " thousandths)." << std::endl;
         std::exit(1);
     }
-    values_[i] = uint32_t(sum);
+    values_[i] = sum;
 }
 
 void COST::subtract(unsigned i, uint64_t weight) {
     if (weight > values_[i]) InternalError("COST::subtract");
-    values_[i] = uint32_t(values_[i] - weight);
+    values_[i] = values_[i] - weight;
 }
 
 int COST::operator!=(const COST& o) const {
     size_t n = std::max(values_.size(), o.values_.size());
     for (size_t i = n; i-- > 0;) {
-        uint32_t a = i < values_.size() ? values_[i] : 0;
-        uint32_t b = i < o.values_.size() ? o.values_[i] : 0;
+        uint64_t a = i < values_.size() ? values_[i] : 0;
+        uint64_t b = i < o.values_.size() ? o.values_[i] : 0;
         if (a != b) return a > b ? 1 : -1;
     }
     return 0;

@@ -1,6 +1,6 @@
 // Costs of answer sets under weak constraints.
 //
-// A COST holds one unsigned 32-bit weight sum per priority level (level L at
+// A COST holds one unsigned 64-bit weight sum per priority level (level L at
 // position L-1), in thousandths of a weight unit, and compares from the
 // highest level down. The largest value, COST::UNBOUNDED, means "no bound" in
 // a cost bound. Arithmetic is checked: a sum that would pass UNBOUNDED ends
@@ -13,18 +13,18 @@
 
 class COST {
 public:
-    static constexpr uint32_t UNBOUNDED = 4294967295u;
+    static constexpr uint64_t UNBOUNDED = UINT64_MAX;
 
     COST() = default;                                   // 0 levels
-    COST(unsigned levels, unsigned value) : values_(levels, value) {}
+    COST(unsigned levels, uint64_t value) : values_(levels, value) {}
 
     unsigned getLevels() const { return static_cast<unsigned>(values_.size()); }
     /// The value at position i (level i + 1); precondition: i < getLevels().
-    uint32_t operator[](unsigned i) const { return values_[i]; }
-    uint32_t getValue(unsigned i) const { return values_[i]; }
-    void setValue(unsigned i, uint32_t v) { values_[i] = v; }
-    void setAll(uint32_t v) { for (auto& x : values_) x = v; }
-    /// Adds a weight (thousandths) at position i; a sum above 4294967294
+    uint64_t operator[](unsigned i) const { return values_[i]; }
+    uint64_t getValue(unsigned i) const { return values_[i]; }
+    void setValue(unsigned i, uint64_t v) { values_[i] = v; }
+    void setAll(uint64_t v) { for (auto& x : values_) x = v; }
+    /// Adds a weight (thousandths) at position i; a sum that reaches UNBOUNDED
     /// ends the run with "Error: cost overflow ..." and status 1.
     void add(unsigned i, uint64_t weight);
     /// Subtracts a weight at position i; precondition: it does not go below 0
@@ -39,7 +39,7 @@ public:
     bool operator<(const COST& o) const { return (*this != o) < 0; }
 
 private:
-    std::vector<uint32_t> values_;
+    std::vector<uint64_t> values_;
 };
 
 /// "<[v:1],[v:2],...>" with each value in thousandths: 2000 as 2, 1500 as 1.500.

@@ -72,6 +72,7 @@ struct EvenLoop {
         OptionUseHeuristics = false;
         OptionUseOldPTs = true;
     }
+    ~EvenLoop() { OptionUseHeuristics = true; }
     std::unique_ptr<MODEL_GENERATOR> make(MODEL_GENERATOR::CALLBACK answer,
                                           MODEL_GENERATOR::CALLBACK check, unsigned wanted = 0) {
         return std::make_unique<MODEL_GENERATOR>(rules, constraints, weak, nullptr, &edb, &base,

@@ -1,5 +1,5 @@
 // The model generator against a brute-force answer-set enumerator on random small ground
-// programs: normal and head-cycle-free disjunctive rules with negation, and constraints. Each
+// programs: normal and disjunctive rules (head cycles included) with negation, and constraints. Each
 // answer set must be found exactly once, and nothing else.
 #include <gtest/gtest.h>
 
@@ -52,23 +52,6 @@ std::set<Model> bruteForce(unsigned n, std::vector<Rule> const& rules) {
     return out;
 }
 
-// No two head atoms of one rule in the same cycle of positive dependencies.
-bool headCycleFree(unsigned n, std::vector<Rule> const& rules) {
-    std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
-    for (Rule const& r : rules)
-        for (unsigned b : r.pos)
-            for (unsigned h : r.head) reach[b][h] = true;
-    for (unsigned k = 0; k < n; ++k)
-        for (unsigned i = 0; i < n; ++i)
-            for (unsigned j = 0; j < n; ++j)
-                if (reach[i][k] && reach[k][j]) reach[i][j] = true;
-    for (Rule const& r : rules)
-        for (unsigned x : r.head)
-            for (unsigned y : r.head)
-                if (x != y && reach[x][y] && reach[y][x]) return false;
-    return true;
-}
-
 std::vector<GATOM>* atomsOfCase = nullptr;
 std::vector<Model>* found = nullptr;
 
@@ -102,7 +85,6 @@ TEST(GenerationRandom, MatchesBruteForceOnRandomPrograms) {
             for (unsigned k = 0; k < body; ++k) (rng() % 2 ? r.pos : r.neg).push_back(rng() % n);
             rules.push_back(r);
         }
-        if (!headCycleFree(n, rules)) continue;
         ++checked;
 
         std::vector<GATOM> atoms;
@@ -149,7 +131,9 @@ TEST(GenerationRandom, MatchesBruteForceOnRandomPrograms) {
         EXPECT_EQ(mg.answerSetsComputed, expected.size());
         if (HasFailure()) break;
     }
-    EXPECT_GT(checked, 1000u);
+    EXPECT_EQ(checked, 3000u);
+    OptionUseHeuristics = true;  // the defaults of the command line
+    OptionUseOldPTs = true;
 }
 
 }  // namespace

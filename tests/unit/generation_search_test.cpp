@@ -109,7 +109,11 @@ protected:
         OptionUseHeuristics = false;
         OptionUseOldPTs = true;
     }
-    void TearDown() override { seen = nullptr; }
+    void TearDown() override {
+        seen = nullptr;
+        OptionUseHeuristics = true;  // the defaults of the command line
+        OptionUseOldPTs = true;
+    }
 
     // Runs the generator on `text` and returns the answer sets in the order found.
     std::vector<std::string> solve(std::string const& text, unsigned wanted = 0,
@@ -167,6 +171,11 @@ TEST_F(GenerationSearch, PositivePTDefinitionFindsTheSameSets) {
     EXPECT_EQ(got, (Sets{"{a, c}", "{b, c}"}));
     got = solve("a v b. a :- c. c :- a. b :- a.");
     EXPECT_EQ(got, (Sets{"{b}"}));
+    // x3 is must-be-true while its only ready rule waits for x5 to become false: totalising in
+    // atom order would make x2 false first and lose the answer set.
+    got = solve("x3 :- not x5. x5 :- x6, not x0. x6 :- x3, x6. x4 :- not x5, not x2. "
+                "x2 :- x3, not x6, not x0. x4 :- x0, x4, not x1. x3 :- x6. :- x0. :- not x3.");
+    EXPECT_EQ(got, (Sets{"{x2, x3}"}));
 }
 
 TEST_F(GenerationSearch, StopsOnceTheWantedNumberIsPrinted) {

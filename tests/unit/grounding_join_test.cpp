@@ -72,6 +72,25 @@ TEST(GroundingJoin, SmallPrograms) {
     }
 }
 
+// A failure under one value of a variable that tells no ground clauses apart (X) is what
+// makes its next value worth trying once the output binder is used up; a join that forgot
+// the failure at a solution lost the instance for Z = 1 (X = 2) whenever d(X) came first.
+TEST(GroundingJoin, FailureBeforeASolutionKeepsItsBinder) {
+    const char* const programs[] = {
+        "d(1). d(2).\np(Z) v s(Z) :- d(Z).\n:- d(Z), d(X), not p(Z), not Z == X.",
+        "d(1). d(2).\np(Z) v s(Z) :- d(Z).\n:- d(X), d(Z), not Z == X, not p(Z).",
+    };
+    for (const char* program : programs)
+        for (int reorder : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(program) + " -OGo" + std::to_string(reorder));
+            Options o;
+            o.reorder = reorder;
+            std::string text = groundText(program, o);
+            EXPECT_NE(text.find("constraint: :- not p(1)."), std::string::npos) << text;
+            EXPECT_NE(text.find("constraint: :- not p(2)."), std::string::npos) << text;
+        }
+}
+
 // The parser refuses #int without #maxint too; the grounder's own check makes the same
 // refusal a user error (status 1 with a message), never an internal error.
 TEST(GroundingJoin, IntWithoutMaxIntIsAUserError) {

@@ -47,10 +47,14 @@ TEST(ModelCost, Text) {
 }
 
 TEST(ModelCostDeathTest, OverflowIsAnError) {
+    // Sums are exact in 64 bits: past 32 bits they go on, only the 64-bit end is an error.
     COST c(1, 0);
     c.add(0, 4000000000u);
-    EXPECT_EQ(c[0], 4000000000u);
-    EXPECT_EXIT(c.add(0, 400000000u), testing::ExitedWithCode(1), "Error: the cost");
+    c.add(0, 400000000u);
+    EXPECT_EQ(c[0], 4400000000u);
+    c.add(0, UINT64_MAX - 4400000001u);
+    EXPECT_EQ(c[0], UINT64_MAX - 1);
+    EXPECT_EXIT(c.add(0, 1), testing::ExitedWithCode(1), "Error: the cost");
 }
 
 TEST(ModelTimer, AddNormalises) {

@@ -97,6 +97,41 @@ TEST(AggregateStandardisation, FunctionTermInTheAuxiliaryBodyIsRewrittenThere) {
     EXPECT_NE(out.substr(first, out.find('(', first) - first), out.substr(second, out.find('(', second) - second));
 }
 
+// A positive built-in taken into an auxiliary body brings the body literals
+// that bind its inputs (the grounder refuses a built-in it cannot evaluate);
+// one whose inputs are bound there already brings nothing more.
+struct AuxBodyCase {
+    const char* program;
+    const char* auxBody;   // the auxiliary rule's body, as printed
+};
+
+class AuxiliaryBodyBuiltins : public ::testing::TestWithParam<AuxBodyCase> {};
+
+TEST_P(AuxiliaryBodyBuiltins, InputsBound) {
+    auto o = parse(GetParam().program, [] { MaxInteger = 10; });
+    EXPECT_EQ(o.err, "") << GetParam().program;
+    const size_t aux = o.out.find("idb: aux#");
+    ASSERT_NE(aux, std::string::npos) << o.out;
+    const std::string rule = o.out.substr(aux, o.out.find('\n', aux) - aux);
+    EXPECT_EQ(rule.substr(rule.find(" :- ") + 4), GetParam().auxBody) << GetParam().program;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, AuxiliaryBodyBuiltins,
+    ::testing::Values(
+        // X > Z shares Z with the negative literal; d(X) binds X.
+        AuxBodyCase{"p(X) v t(X,Z) :- d(X), d(Z), not t(Z,Z), X > Z, #sum{W : g(W)} > 1.",
+                    "d(_0), d(_1), #greater_builtin(_0,_1), g(_2), not t(_1,_1)."},
+        // Z is computed by a built-in the body binds through d(X).
+        AuxBodyCase{"p(X,Y) :- d(X), e(Y), not t(Y), Z = X + 1, Z > Y, #count{W : g(W)} > 1.",
+                    "d(_0), e(_1), #plus_builtin(_0,1,_2), #greater_builtin(_2,_1), g(_3), not t(_1)."},
+        // The sum's result needs no binder: e(X) stays out.
+        AuxBodyCase{"p(X) :- d(Y), e(X), not t(Y), X = Y + 1, #count{W : g(W)} > 1.",
+                    "d(_1), #plus_builtin(_1,1,_0), g(_2), not t(_1)."},
+        // Both inputs bound by q(X,Y) already: e(Y) stays out.
+        AuxBodyCase{"p(Y) :- q(X,Y), e(Y), not s(X), X > Y, #count{W : g(W)} > 1.",
+                    "q(_1,_0), #greater_builtin(_1,_0), g(_2), not s(_1)."}));
+
 struct ErrorCase {
     const char* program;
     const char* err;

@@ -1,0 +1,384 @@
+// Lookahead and the choice of the next literal (the default choice; -OH- keeps the plain
+// rule order of the PT iterator).
+//
+// Each search level ranks its possibly-true literals by looking ahead on them: the literal is
+// assigned at a level of its own, propagated, measured into `counters` and undone through the
+// same trails and undo log as a search level. The measurements go into a small cache, best
+// first; the search branches on its front. A lookahead that ends in an inconsistency proves
+// the complement, which is asserted at once at the current level (LookaheadPropagate).
+//
+// A lookahead allocates nothing: the queue, trails and log keep their working size, the cache
+// reuses one pool of entries per search depth, and the handled-literal marks are bitsets that
+// a rebuild clears word by word.
+#include "generation/generate.h"
+
+#include "driver/options.h"
+
+namespace {
+
+constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2, TRUE_UNDEF = 8;
+
+inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
+inline bool testBit(std::vector<std::uint64_t> const& b, unsigned a) {
+    return (b[a >> 6] >> (a & 63)) & 1u;
+}
+inline void setBit(std::vector<std::uint64_t>& b, unsigned a) {
+    b[a >> 6] |= std::uint64_t(1) << (a & 63);
+}
+
+}  // namespace
+
+// --- Buffers ------------------------------------------------------------------------------
+
+void MODEL_GENERATOR::ensureLookaheadBuffers() {
+    std::size_t const n = GINTERPRET::SIZE;
+    if (binaryOccurrencesPositive.size() == n) return;
+    ptHandledPositive.assign((n + 63) / 64, 0);
+    ptHandledNegative.assign((n + 63) / 64, 0);
+    binaryOccurrencesPositive.assign(n, 0);
+    binaryOccurrencesNegative.assign(n, 0);
+}
+
+MODEL_GENERATOR::HeuristicPT& MODEL_GENERATOR::heuristicLevel(std::size_t depth, GINTERPRET& g) {
+    while (heuristicLevels_.size() <= depth)
+        heuristicLevels_.push_back(std::make_unique<HeuristicPT>());
+    HeuristicPT& h = *heuristicLevels_[depth];
+    h.generator = this;
+    h.interpretation = &g;
+    h.exhausted = false;
+    // A cache of no entries would end every level as if no literal were left and lose answer
+    // sets; a level with possibly-true literals always keeps at least its best one.
+    h.capacity = OptionPTCacheSize == 0 ? 1 : OptionPTCacheSize;
+    h.count = 0;
+    h.clearCache();
+    return h;
+}
+
+// --- Binary-clause occurrences --------------------------------------------------------------
+
+void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(unsigned a, bool negative) {
+    auto binaryRule = [this](std::uint32_t ri) {
+        RuleState const& r = ruleStates[ri];
+        return r.satisfied == 0 && r.undefHead + r.undefPosBody - r.mbtPosBody + r.undefNegBody == 2;
+    };
+    auto binaryConstraint = [this](std::uint32_t ci) {
+        ConstraintState const& c = constraintStates[ci];
+        return c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2;
+    };
+    unsigned n = 0;
+    if (!negative) {
+        for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p)
+            n += binaryRule(*p);
+        for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p)
+            n += binaryConstraint(*p);
+        binaryOccurrencesPositive[a] += n;
+    } else {
+        for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
+            n += binaryRule(*p);
+        for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
+            n += binaryRule(*p);
+        for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p)
+            n += binaryConstraint(*p);
+        binaryOccurrencesNegative[a] += n;
+    }
+}
+
+// --- One lookahead --------------------------------------------------------------------------
+
+bool MODEL_GENERATOR::Lookahead(unsigned a, bool assumeFalse, bool assumeTrue, GINTERPRET& g) {
+    std::size_t const mark = g.logMark();
+    if (costLevels != 0) lookaheadSavedCost_ = g.getCost();
+    ++currentLevel;
+    counters.reset();
+    if (assumeFalse) assign(g, a, FALSE);
+    else if (assumeTrue) assign(g, a, static_cast<TruthValue>(TRUE_UNDEF));
+    else assign(g, a, MUST_BE_TRUE);
+    bool const ok = Propagate(g);
+    if (counters.cost)  // the exact cost after propagation, saturated to the COST range
+        for (unsigned i = 0; i < counters.cost->getLevels() && i < currentCost_.size(); ++i)
+            counters.cost->setValue(i, currentCost_[i] >= COST::UNBOUNDED
+                                           ? COST::UNBOUNDED
+                                           : static_cast<std::uint32_t>(currentCost_[i]));
+    // Undo exactly as a search level is undone.
+    --currentLevel;
+    g.undoTo(mark);
+    if (costLevels != 0) g.setCost(lookaheadSavedCost_);
+    counterTrail.unroll(currentLevel, [this](unsigned tag) { updatePTCandidate(tag - 1); });
+    supportTrail.unroll(currentLevel);
+    if (!boundTrail.empty()) boundTrail.unroll(currentLevel);
+    if (!costTrail.empty()) costTrail.unroll(currentLevel);
+    if (!ok) {
+        // The complement of the assumption holds at the current level.
+        if (assumeFalse) lookaheadQueue.emplace_back(MUST_BE_TRUE, a);
+        else lookaheadQueue.emplace_back(FALSE, a);
+    }
+    return !ok;
+}
+
+bool MODEL_GENERATOR::CalculateHeuristicValue(unsigned a, bool negative, GINTERPRET& g,
+                                              HeuristicCounters* own,
+                                              HeuristicCounters* complement) {
+    std::size_t const checkMark = atomsToCheckList.size();
+    bool consistent = true;
+    if (own) {
+        ++lookaheadsPerformed;
+        if (Lookahead(a, negative, !negative, g)) {
+            ++inconsistentLookaheads;
+            consistent = false;
+        } else {
+            *own = counters;
+        }
+    }
+    if (complement && consistent) {
+        ++lookaheadsPerformed;
+        if (Lookahead(a, !negative, false, g)) {
+            ++inconsistentLookaheads;
+            consistent = false;
+        } else {
+            *complement = counters;
+        }
+    }
+    while (atomsToCheckList.size() > checkMark) {
+        (*atomsToCheck)[atomsToCheckList.back().getIndex()] = 0;
+        atomsToCheckList.pop_back();
+    }
+    return consistent;
+}
+
+bool MODEL_GENERATOR::LookaheadPropagate(GINTERPRET& g) {
+    for (std::size_t i = 0; i < lookaheadQueue.size(); ++i) {
+        auto const [v, x] = lookaheadQueue[i];
+        unsigned const cur = val(g, x);
+        if (v == FALSE) {
+            if (cur == UNDEF) {
+                assign(g, x, FALSE);
+            } else if (cur != FALSE_V) {
+                lookaheadQueue.clear();
+                return false;
+            }
+        } else {
+            if (cur == UNDEF) {
+                assign(g, x, MUST_BE_TRUE);
+            } else if (cur == FALSE_V) {
+                lookaheadQueue.clear();
+                return false;
+            }
+        }
+    }
+    lookaheadQueue.clear();
+    return Propagate(g);
+}
+
+// --- The cache of one level -----------------------------------------------------------------
+
+void MODEL_GENERATOR::HeuristicPT::clearCache() {
+    for (unsigned s : cache) freeSlots.push_back(s);
+    cache.clear();
+}
+
+void MODEL_GENERATOR::HeuristicPT::removeFront() {
+    if (cache.empty()) return;
+    freeSlots.push_back(cache.front());
+    cache.erase(cache.begin());
+}
+
+void MODEL_GENERATOR::HeuristicPT::insertIntoCache(unsigned a, bool negative,
+                                                   HeuristicCounters const* own,
+                                                   HeuristicCounters const* complement) {
+    GreaterEqualHeuristic const ge(&generator->heuristicSequence,
+                                   &generator->combinationSequence,
+                                   OptionHeuristicsConsiderComplementaryPT);
+    if (capacity == 0) return;
+    // The new entry is built in a free slot; it stays free when the entry is dropped. Slots
+    // are made as needed (at most capacity + 1 of them), then reused by every rebuild.
+    if (freeSlots.empty()) {
+        slots.emplace_back();
+        freeSlots.push_back(static_cast<unsigned>(slots.size() - 1));
+    }
+    unsigned const slot = freeSlots.back();
+    HeuristicItem& item = slots[slot];
+    item.set(a, negative, *own, complement);
+    if (!cache.empty() && ge(item, slots[cache.back()])) {
+        std::size_t pos = 0;
+        while (!ge(item, slots[cache[pos]])) ++pos;  // stops at the last entry at the latest
+        freeSlots.pop_back();
+        cache.insert(cache.begin() + static_cast<std::ptrdiff_t>(pos), slot);
+        if (count == capacity) {
+            freeSlots.push_back(cache.back());
+            cache.pop_back();
+        } else {
+            ++count;
+        }
+    } else if (count < capacity) {
+        freeSlots.pop_back();
+        cache.push_back(slot);
+        ++count;
+    }
+}
+
+void MODEL_GENERATOR::HeuristicPT::getFirstRealPT() {
+    GINTERPRET const& g = *interpretation;
+    while (!cache.empty()) {
+        HeuristicItem const& f = slots[cache.front()];
+        bool pt;
+        if (OptionUseOldPTs)
+            pt = f.negative ? generator->isNegativePT(f.atom, g) : generator->isPositivePT(f.atom, g);
+        else
+            pt = generator->isPT(f.atom, g);
+        if (pt) return;
+        removeFront();
+    }
+}
+
+void MODEL_GENERATOR::HeuristicPT::getLiteral(unsigned& atom, bool& negative, bool& take) const {
+    HeuristicItem const& f = slots[cache.front()];
+    atom = f.atom;
+    negative = f.negative;
+    if (!OptionHeuristicsCanChooseComplementaryPT || !f.complement) {
+        take = true;
+        return;
+    }
+    GreaterEqualHeuristic const ge(&generator->heuristicSequence,
+                                   &generator->combinationSequence, false);
+    take = ge(f.counters, *f.complement);
+}
+
+// --- Rebuilding the cache -------------------------------------------------------------------
+
+bool MODEL_GENERATOR::HeuristicPT::HandlePT(unsigned a, bool negative, GINTERPRET& I,
+                                            unsigned& consistent, unsigned& inconsistent) {
+    MODEL_GENERATOR& m = *generator;
+    setBit(negative ? m.ptHandledNegative : m.ptHandledPositive, a);
+    HeuristicCounters* comp = OptionHeuristicsConsiderComplementaryPT ? &m.complementCounters : nullptr;
+    if (!m.CalculateHeuristicValue(a, negative, I, &m.lookaheadCounters, comp)) {
+        ++inconsistent;
+        return m.LookaheadPropagate(I);
+    }
+    ++consistent;
+    insertIntoCache(a, negative, &m.lookaheadCounters, comp);
+
+    // Two-head special case: a's only supporting rule is a disjunction of a and one other open
+    // head atom b with a decided body, so b true amounts to a false and b false to a true.
+    if (!comp || negative || m.potentiallySupportingRules[a] != 1) return true;
+    bool have = false;
+    std::uint32_t ri = 0;
+    for (auto p = m.headOccurrences.begin(a), e = m.headOccurrences.end(a); p != e; ++p) {
+        RuleState const& r = m.ruleStates[*p];
+        if (r.trueHeadIndex != 0) {
+            if (m.literalAtoms[m.ruleShapes[*p].begin + r.trueHeadIndex - 1] == a) {
+                ri = *p;
+                have = true;
+                break;
+            }
+        } else if (r.satisfied == 0) {
+            ri = *p;
+            have = true;
+            break;
+        }
+    }
+    if (!have) return true;
+    RuleState const& r = m.ruleStates[ri];
+    if (r.undefHead != 2 || r.undefPosBody + r.undefNegBody != 0) return true;
+    Shape const s = m.ruleShapes[ri];
+    bool found = false;
+    unsigned b = 0;
+    for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
+        unsigned h = m.literalAtoms[p];
+        if (h != a && val(I, h) == UNDEF) {
+            b = h;
+            found = true;
+            break;
+        }
+    }
+    if (!found || testBit(m.ptHandledPositive, b)) return true;
+    setBit(m.ptHandledPositive, b);
+    if (m.potentiallySupportingRules[b] != 1) {
+        if (m.CalculateHeuristicValue(b, false, I, nullptr, &m.lookaheadCounters)) {
+            ++consistent;
+        } else {
+            ++inconsistent;
+            if (!m.LookaheadPropagate(I)) return false;
+        }
+    }
+    insertIntoCache(b, false, &m.complementCounters, &m.lookaheadCounters);
+    return true;
+}
+
+bool MODEL_GENERATOR::HeuristicPT::createPTs() {
+    MODEL_GENERATOR& m = *generator;
+    GINTERPRET& I = *interpretation;
+    unsigned const n = GINTERPRET::SIZE;
+    count = 0;
+    bool choiceCounted = false;
+    unsigned consistent = 0, inconsistent = 0;
+    auto weight = [&m](unsigned a) {
+        return static_cast<std::uint64_t>(m.binaryOccurrencesPositive[a]) +
+               m.binaryOccurrencesNegative[a];
+    };
+    do {
+        std::uint64_t found = 0, sum = 0;
+        consistent = inconsistent = 0;
+        for (unsigned a = 0; a < n; ++a) {
+            if (val(I, a) != UNDEF) continue;  // no test below holds for a decided atom
+            if (OptionUseOldPTs) {
+                if (!testBit(m.ptHandledPositive, a) && m.isPositivePT(a, I)) {
+                    m.initialiseBinaryClauseOccurrences(a, false);
+                    ++found;
+                    sum += weight(a);
+                }
+                if (!testBit(m.ptHandledNegative, a) && m.isNegativePT(a, I)) {
+                    m.initialiseBinaryClauseOccurrences(a, true);
+                    ++found;
+                    sum += weight(a);
+                }
+            } else if (!testBit(m.ptHandledPositive, a) && m.isPT(a, I)) {
+                m.initialiseBinaryClauseOccurrences(a, false);
+                ++found;
+                sum += weight(a);
+            }
+        }
+        std::uint64_t threshold = 0;
+        if (found != 0 && m.currentLevel > 1)
+            threshold = sum >= found ? sum / found : (sum > 0 ? 1 : 0);
+        auto handle = [&](unsigned a, bool negative) {
+            if (!choiceCounted) {
+                ++m.choicePoints;
+                choiceCounted = true;
+            }
+            return HandlePT(a, negative, I, consistent, inconsistent);
+        };
+        for (unsigned a = 0; a < n; ++a) {
+            if (val(I, a) != UNDEF) continue;
+            if (OptionUseOldPTs) {
+                if (!testBit(m.ptHandledPositive, a) && weight(a) >= threshold &&
+                    m.isPositivePT(a, I))
+                    if (!handle(a, false)) return false;
+                if (!testBit(m.ptHandledNegative, a) && weight(a) >= threshold &&
+                    m.isNegativePT(a, I))
+                    if (!handle(a, true)) return false;
+            } else if (!testBit(m.ptHandledPositive, a) && weight(a) >= threshold &&
+                       m.isPT(a, I)) {
+                if (!handle(a, false)) return false;
+            }
+        }
+    } while (consistent == 0 && inconsistent > 0);
+    return true;
+}
+
+bool MODEL_GENERATOR::HeuristicPT::init() {
+    MODEL_GENERATOR& m = *generator;
+    m.ensureLookaheadBuffers();
+    for (;;) {
+        std::fill(m.ptHandledPositive.begin(), m.ptHandledPositive.end(), 0);
+        std::fill(m.ptHandledNegative.begin(), m.ptHandledNegative.end(), 0);
+        std::fill(m.binaryOccurrencesPositive.begin(), m.binaryOccurrencesPositive.end(), 0u);
+        std::fill(m.binaryOccurrencesNegative.begin(), m.binaryOccurrencesNegative.end(), 0u);
+        if (!createPTs()) return false;
+        if (cache.empty()) {
+            exhausted = true;
+            return true;
+        }
+        getFirstRealPT();
+        if (!cache.empty()) return true;
+    }
+}

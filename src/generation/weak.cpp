@@ -1,0 +1,142 @@
+// Weak constraints in the search: the cost of the interpretation, pruning against the best
+// cost, and weak constraints turned into hard ones near the best cost.
+//
+// The generator keeps the cost of the current interpretation as one exact 64-bit sum of
+// thousandths per level (`currentCost_`), changed only by the weak-constraint step and undone
+// with the search level through `costTrail`. A violated weak constraint (its body wholly true)
+// adds its weight at its level; the branch is given up as soon as the cost reaches the cost to
+// beat (greater or equal while the optimum is not known, greater once it is). A weak constraint
+// with one open literal whose violation would reach that cost is treated like a constraint:
+// the literal is derived so that the body becomes false. A sum that does not fit in 64 bits
+// ends the run with a clear error rather than wrapping into a wrong optimum.
+#include <iostream>
+
+#include "driver/exit.h"
+#include "generation/generate.h"
+
+namespace {
+
+[[noreturn]] void costOverflow(unsigned level) {
+    std::cout.flush();
+    std::cerr << "Error: the cost of level " << level
+              << " exceeds the largest representable cost." << std::endl;
+    SafeExit(1);
+}
+
+// 1 when a is greater than b, -1 when smaller, 0 when equal, from the highest level down; a
+// level missing on one side counts as 0. COST::UNBOUNDED in b (a level the bound leaves open)
+// counts as beyond every exact sum, so a large cost is never pruned silently by it.
+int compareCost(std::vector<std::uint64_t> const& a, COST const& b) {
+    std::size_t const n = std::max<std::size_t>(a.size(), b.getLevels());
+    for (std::size_t i = n; i-- > 0;) {
+        std::uint64_t x = i < a.size() ? a[i] : 0;
+        std::uint64_t y = i < b.getLevels() ? std::uint64_t(b.getValue(unsigned(i))) : 0;
+        if (y == std::uint64_t(COST::UNBOUNDED)) y = UINT64_MAX;  // a level without a bound
+        if (x != y) return x > y ? 1 : -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Weight (thousandths) and level position of every ground weak constraint, read once; the
+// cost starts from the interpretation's (the cost that facts or the previous start forced).
+void MODEL_GENERATOR::initialiseWeights(GINTERPRET const& g) {
+    if (weakWeight_.size() != programWeakConstraints.size()) {
+        weakWeight_.clear();
+        weakLevel_.clear();
+        for (GWEAKCONSTRAINT const& w : programWeakConstraints) {
+            TERM const& weight = w.getWeight();
+            TERM const& level = w.getLevel();
+            if (!weight.isInteger() || !level.isInteger() || weight.getInt() < 0 ||
+                level.getInt() < 1 || unsigned(level.getInt()) > costLevels)
+                InternalError("weight or level of a ground weak constraint");
+            weakWeight_.push_back(std::uint64_t(weight.getInt()));
+            weakLevel_.push_back(unsigned(level.getInt()) - 1);
+        }
+    }
+    currentCost_.assign(costLevels, 0);
+    COST const& c = g.getCost();
+    for (unsigned i = 0; i < costLevels && i < c.getLevels(); ++i) currentCost_[i] = c.getValue(i);
+    costTrail.clear();
+    // A weak constraint without any literal is violated from the start.
+    for (std::uint32_t w = 0; w < weakConstraintStates.size(); ++w) {
+        ConstraintState const& s = weakConstraintStates[w];
+        if (!s.satisfied && s.undefPosBody + s.undefNegBody == 0) addWeakWeight(w);
+    }
+}
+
+void MODEL_GENERATOR::addWeakWeight(std::uint32_t w) {
+    unsigned const i = weakLevel_[w];
+    std::uint64_t sum;
+    if (__builtin_add_overflow(currentCost_[i], weakWeight_[w], &sum) || sum == UINT64_MAX)
+        costOverflow(i + 1);
+    costTrail.push(currentLevel, &currentCost_[i]);
+    currentCost_[i] = sum;
+}
+
+bool MODEL_GENERATOR::costReachesBest(std::vector<std::uint64_t> const& cost) const {
+    if (!bestCost) return false;
+    int const c = compareCost(cost, *bestCost);
+    return optimumKnown ? c > 0 : c >= 0;
+}
+
+bool MODEL_GENERATOR::costPruned() const {
+    return !currentCost_.empty() && costReachesBest(currentCost_);
+}
+
+// Would violating w (adding its weight to the current cost) reach the cost to beat?
+bool MODEL_GENERATOR::weakThresholdHolds(std::uint32_t w) {
+    if (!bestCost) return false;
+    unsigned const i = weakLevel_[w];
+    std::uint64_t const old = currentCost_[i];
+    std::uint64_t sum;
+    if (__builtin_add_overflow(old, weakWeight_[w], &sum)) return true;  // beyond any bound
+    currentCost_[i] = sum;
+    bool const reaches = costReachesBest(currentCost_);
+    currentCost_[i] = old;
+    return reaches;
+}
+
+bool MODEL_GENERATOR::weakConstraintStep(std::uint32_t w, GINTERPRET& g) {
+    ConstraintState const& c = weakConstraintStates[w];
+    unsigned const k = c.undefPosBody + c.undefNegBody;
+    if (k == 1) {
+        if (weakThresholdHolds(w)) Propagate_DeriveFromConstraint(c, weakConstraintShapes[w], g);
+        return true;
+    }
+    if (k == 0) {
+        addWeakWeight(w);
+        if (costReachesBest(currentCost_)) return false;
+        costChanged = true;
+    }
+    return true;
+}
+
+bool MODEL_GENERATOR::inferenceFromWeakConstraints(GINTERPRET& g) {
+    for (std::uint32_t w = 0; w < weakConstraintStates.size(); ++w) {
+        ConstraintState const& c = weakConstraintStates[w];
+        if (c.satisfied || c.undefPosBody + c.undefNegBody != 1) continue;
+        if (weakThresholdHolds(w)) Propagate_DeriveFromConstraint(c, weakConstraintShapes[w], g);
+    }
+    return true;
+}
+
+// The well-founded start: a start that already costs as much as the cost to beat has no
+// answer set to offer; weak constraints with one open literal become hard ones when their
+// violation would reach it.
+bool MODEL_GENERATOR::initialWeakInference(GINTERPRET& g) {
+    if (costPruned()) return false;
+    return inferenceFromWeakConstraints(g);
+}
+
+// Writes the exact cost into the interpretation's COST (what the callbacks print and the
+// best model keeps).
+void MODEL_GENERATOR::syncCost(GINTERPRET& g) const {
+    COST& c = g.getCost();
+    if (c.getLevels() != costLevels) c = COST(costLevels, 0);
+    for (unsigned i = 0; i < costLevels; ++i) {
+        if (currentCost_[i] >= std::uint64_t(COST::UNBOUNDED)) costOverflow(i + 1);
+        c.setValue(i, static_cast<decltype(c.getValue(0))>(currentCost_[i]));
+    }
+}

@@ -1,0 +1,283 @@
+// The lookahead heuristics: the criteria and combinations of GreaterEqualHeuristic on
+// measurements, and the lookahead choice against a brute-force enumerator on random ground
+// programs under many heuristic settings (the set of answer sets may never depend on them).
+// --pospts is left out here: on raw ground programs that definition can miss answer sets when
+// an atom is must-be-true before the rules that derive it are ready, with -OH- as well.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+#include "generation/generate.h"
+#include "generation/heuristics.h"
+#include "model/atom.h"
+#include "model/interpret.h"
+#include "model/rule.h"
+
+namespace {
+
+// --- Criteria ------------------------------------------------------------------------------
+
+HeuristicCounters measure(long long rem, long long add, long long rem2 = 0, long long add2 = 0,
+                          long long closed = 0) {
+    HeuristicCounters h;
+    h.mbtRemoved = rem;
+    h.mbtAdded = add;
+    h.mbt2Removed = rem2;
+    h.mbt2Added = add2;
+    h.satisfiedClosed = closed;
+    return h;
+}
+
+struct Criteria : ::testing::Test {
+    std::vector<unsigned> seq, comb;
+    GreaterEqualHeuristic ge{&seq, &comb, true};
+};
+
+TEST_F(Criteria, SingleCriterionTable) {
+    struct Case {
+        unsigned c;
+        HeuristicCounters a, b;
+        int sign;  // expected sign of compareByIndex(c, a, b)
+    };
+    Case const cases[] = {
+        {0, measure(3, 1), measure(1, 0), 1},        // delta 2 vs 1
+        {1000, measure(3, 1), measure(1, 0), -1},    // reversed
+        {2000, measure(3, 1), measure(1, 0), 1},     // reversed twice
+        {1, measure(0, 0), measure(2, 0), 0},        // only one resolved a must-be-true atom
+        {1, measure(1, 0), measure(3, 0), -1},
+        {2, measure(0, 0, 2, 1), measure(0, 0, 0, 0), 1},
+        {7, measure(1, 0), measure(0, 0), 0},        // no cost levels
+        {8, measure(1, 0), measure(0, 0), 0},
+        {12, measure(1, 1), measure(1, 1), 1},       // equal: 1, never a tie
+        {13, measure(5, 9), measure(0, 0), 1},
+        {14, measure(0, 1), measure(1, 0), 1},       // the smaller weighted sum wins
+        {15, measure(0, 0, 0, 0, 4), measure(0, 0, 0, 0, 2), 1},
+        {29, measure(0, 0, 0, 1), measure(0, 0, 1, 0), 1},  // -24*delta2
+    };
+    for (Case const& k : cases) {
+        int r = ge.compareByIndex(k.c, k.a, k.b);
+        EXPECT_EQ((r > 0) - (r < 0), k.sign) << "criterion " << k.c;
+    }
+}
+
+TEST_F(Criteria, EqualMeasurementsCompareBothWays) {
+    seq = {0, 2, 4, 15, 7, 8, 9, 10, 11};
+    HeuristicCounters a = measure(2, 1, 1, 0, 3), b = measure(2, 1, 1, 0, 3);
+    EXPECT_TRUE(ge(a, b));
+    EXPECT_TRUE(ge(b, a));
+    seq.clear();
+    EXPECT_TRUE(ge(measure(0, 5), measure(5, 0)));  // no criterion: a >= b
+}
+
+TEST_F(Criteria, CombinationsOfTwoNumbers) {
+    EXPECT_EQ(ge.CombineHeuristics(2, -1, 3), 3074);
+    EXPECT_EQ(ge.CombineHeuristics(2, -3, 1), -2);
+    EXPECT_EQ(ge.CombineHeuristics(2, 2, 3), 5 + 1024 * 6);
+    EXPECT_EQ(ge.CombineHeuristics(3, 1, 2), 6);
+    EXPECT_EQ(ge.CombineHeuristics(7, 1, 4), 11);
+    EXPECT_EQ(ge.CombineHeuristics(8, 1, 4), 16);
+    EXPECT_EQ(ge.CombineHeuristics(9, 1, 4), 0);
+    long long const big = std::numeric_limits<long long>::max() / 2;
+    EXPECT_EQ(ge.CombineHeuristics(2, big, big), std::numeric_limits<long long>::max());
+    EXPECT_EQ(ge.CombineHeuristics(1, -big, big), std::numeric_limits<long long>::min());
+}
+
+TEST_F(Criteria, EntriesMergeWithTheirComplements) {
+    seq = {0};
+    comb = {0};
+    HeuristicItem a, b;
+    HeuristicCounters ca = measure(0, 3), cb = measure(0, 0);
+    a.set(1, false, measure(2, 0), &ca);  // 2 + (-3) = -1
+    b.set(2, false, measure(1, 0), &cb);  // 1 + 0 = 1
+    EXPECT_FALSE(ge(a, b));
+    EXPECT_TRUE(ge(b, a));
+    ge.considerComplements = false;       // own measurements alone: 2 > 1
+    EXPECT_TRUE(ge(a, b));
+    EXPECT_FALSE(ge(b, a));
+    HeuristicItem copy(a);                // owns its complement copy
+    EXPECT_NE(copy.complement, a.complement);
+    EXPECT_EQ(copy.complement->mbtAdded, 3);
+}
+
+TEST_F(Criteria, WeightedCriteriaFlipSignWithComplements) {
+    seq = {14};
+    comb = {0};
+    HeuristicItem a, b;
+    HeuristicCounters zero;
+    a.set(1, false, measure(1, 0), &zero);
+    b.set(2, false, measure(0, 0), &zero);
+    EXPECT_TRUE(ge(a, b));    // merged: the larger weighted sum wins
+    ge.considerComplements = false;
+    EXPECT_FALSE(ge(a, b));   // plain: the smaller wins
+}
+
+TEST_F(Criteria, CostsCompareLowerFirst) {
+    HeuristicCounters a, b;
+    a.allocateCosts(2);
+    b.allocateCosts(2);
+    a.cost->setValue(1, 1000);
+    b.cost->setValue(0, 5000);  // lower level: a's higher level cost decides
+    EXPECT_LT(ge.compareByIndex(7, a, b), 0);
+    EXPECT_GT(ge.compareByIndex(1007, a, b), 0);
+    HeuristicCounters c(a);     // deep copy
+    EXPECT_NE(c.cost, a.cost);
+    EXPECT_EQ(ge.compareByIndex(7, a, c), 0);
+    HeuristicCounters d = a + c;
+    EXPECT_EQ(d.cost->getValue(1), 2000u);
+}
+
+TEST(CriteriaDeathTest, InvalidCriterionEndsTheRun) {
+    std::vector<unsigned> seq{1017}, comb{0};
+    GreaterEqualHeuristic ge(&seq, &comb, false);
+    EXPECT_EXIT(ge(measure(1, 0), measure(0, 0)), ::testing::ExitedWithCode(1),
+                "^17: Invalid heuristic comparison index\\.");
+}
+
+// --- Lookahead choice against brute force ----------------------------------------------------
+
+struct Rule {
+    std::vector<unsigned> head, pos, neg;  // empty head: constraint
+};
+using Model = unsigned;
+
+bool satisfies(Model m, Rule const& r, Model reductOf, bool reduct) {
+    for (unsigned a : r.pos)
+        if (!(m >> a & 1)) return true;
+    for (unsigned a : r.neg)
+        if ((reduct ? reductOf : m) >> a & 1) return true;
+    for (unsigned a : r.head)
+        if (m >> a & 1) return true;
+    return false;
+}
+
+std::set<Model> bruteForce(unsigned n, std::vector<Rule> const& rules) {
+    std::set<Model> out;
+    for (Model m = 0; m < (1u << n); ++m) {
+        bool model = true;
+        for (Rule const& r : rules) model = model && satisfies(m, r, m, false);
+        if (!model) continue;
+        bool minimal = true;
+        for (Model s = (m - 1) & m; m != 0 && minimal; s = (s - 1) & m) {
+            bool sub = true;
+            for (Rule const& r : rules) sub = sub && satisfies(s, r, m, true);
+            if (sub) minimal = false;
+            if (s == 0) break;
+        }
+        if (minimal) out.insert(m);
+    }
+    return out;
+}
+
+std::vector<GATOM>* caseAtoms = nullptr;
+std::vector<Model>* caseFound = nullptr;
+
+bool recordModel(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* g) {
+    Model m = 0;
+    for (unsigned i = 0; i < caseAtoms->size(); ++i)
+        if ((*g)[(*caseAtoms)[i].getIndex()] > 3) m |= 1u << i;
+    caseFound->push_back(m);
+    return true;
+}
+
+struct Setting {
+    char const* name;
+    std::vector<unsigned> seq, comb;
+    bool oldPts, complements, canChoose;
+    unsigned cache;
+};
+
+TEST(GenerationHeuristics, EverySettingFindsExactlyTheAnswerSets) {
+    std::vector<unsigned> const def{0, 2, 4, 15, 7, 8, 9, 10, 11};
+    std::vector<unsigned> const zeros(def.size(), 0);
+    Setting const settings[] = {
+        {"default", def, zeros, true, true, true, 5},
+        {"nocomplpt", def, {}, true, false, true, 5},
+        {"cannotchoose", def, zeros, true, true, false, 5},
+        {"cache1", def, zeros, true, true, true, 1},
+        {"cache0", def, zeros, true, true, true, 0},
+        {"hardwired", {12}, {3}, true, true, true, 3},
+        {"weighted", {1014, 29, 16, 21, 6}, {2, 5, 6, 7, 8}, true, true, true, 4},
+    };
+    std::mt19937 rng(4711);
+    for (Setting const& st : settings) {
+        OptionUseHeuristics = true;
+        OptionUseOldPTs = st.oldPts;
+        OptionHeuristicsConsiderComplementaryPT = st.complements;
+        OptionHeuristicsCanChooseComplementaryPT = st.canChoose;
+        OptionPTCacheSize = st.cache;
+        for (unsigned round = 0; round < 600; ++round) {
+            unsigned n = 2 + rng() % 7;
+            unsigned count = 1 + rng() % 10;
+            std::vector<Rule> rules;
+            for (unsigned i = 0; i < count; ++i) {
+                Rule r;
+                unsigned heads = rng() % 7 == 0 ? 0 : (rng() % 3 == 0 ? 2 : 1);
+                for (unsigned k = 0; k < heads; ++k) {
+                    unsigned a = rng() % n;
+                    if (std::find(r.head.begin(), r.head.end(), a) == r.head.end())
+                        r.head.push_back(a);
+                }
+                unsigned body = rng() % 4;
+                if (heads == 0 && body == 0) body = 1;
+                for (unsigned k = 0; k < body; ++k) (rng() % 2 ? r.pos : r.neg).push_back(rng() % n);
+                rules.push_back(r);
+            }
+            std::vector<GATOM> atoms;
+            for (unsigned i = 0; i < n; ++i)
+                atoms.push_back(GATOM(ATOM(("heu" + std::to_string(i)).c_str(), nullptr,
+                                           PREDICATE_NAMES::PRED_IDB)));
+            std::vector<GRULE> grules;
+            std::vector<GCONSTRAINT> gconstraints;
+            std::vector<GWEAKCONSTRAINT> weak;
+            for (Rule const& r : rules) {
+                GCONJUNCTION body;
+                for (unsigned a : r.pos) body.add(GLITERAL(atoms[a], false));
+                for (unsigned a : r.neg) body.add(GLITERAL(atoms[a], true));
+                if (r.head.empty()) {
+                    gconstraints.emplace_back(std::move(body));
+                    continue;
+                }
+                GDISJUNCTION head;
+                for (unsigned a : r.head) head.push_back(atoms[a]);
+                if (r.pos.empty() && r.neg.empty()) grules.emplace_back(std::move(head));
+                else grules.emplace_back(std::move(head), std::move(body));
+            }
+            GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
+            std::vector<Model> got;
+            caseAtoms = &atoms;
+            caseFound = &got;
+            INTERPRET base;
+            MODEL_GENERATOR mg(grules, gconstraints, weak, nullptr, nullptr, &base, 0, nullptr,
+                               6, &recordModel, nullptr, false, nullptr, false, false, false,
+                               false, 0, 0, st.seq, st.comb);
+            mg.run();
+            std::set<Model> expected = bruteForce(n, rules);
+            std::set<Model> gotSet(got.begin(), got.end());
+            std::string text;
+            for (Rule const& r : rules) {
+                for (unsigned a : r.head) text += std::to_string(a) + " ";
+                text += ":- ";
+                for (unsigned a : r.pos) text += std::to_string(a) + " ";
+                for (unsigned a : r.neg) text += "~" + std::to_string(a) + " ";
+                text += ". ";
+            }
+            EXPECT_EQ(gotSet, expected) << st.name << " round " << round << ": " << text;
+            EXPECT_EQ(got.size(), gotSet.size()) << st.name << " duplicates, round " << round;
+            if (HasFailure()) break;
+        }
+        if (HasFailure()) break;
+    }
+    // The defaults of the command line.
+    OptionUseOldPTs = true;
+    OptionHeuristicsConsiderComplementaryPT = true;
+    OptionHeuristicsCanChooseComplementaryPT = true;
+    OptionPTCacheSize = 5;
+}
+
+}  // namespace

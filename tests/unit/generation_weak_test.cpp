@@ -1,0 +1,174 @@
+// Weak constraints in the model generator against brute force: random small ground programs
+// (disjunctive rules, negation, constraints) with weak constraints on two levels. Run by the
+// optimum protocol of the driver (a second pass when the first could not prove the optimum),
+// the generator must report exactly the answer sets of optimal cost, each once, with that cost.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+#include "generation/generate.h"
+#include "model/atom.h"
+#include "model/interpret.h"
+#include "model/rule.h"
+
+namespace {
+
+struct Rule {
+    std::vector<unsigned> head, pos, neg;  // empty head: constraint
+};
+struct Weak {
+    std::vector<unsigned> pos, neg;
+    unsigned weight, level;  // weight in thousandths, level 1 or 2
+};
+using Model = unsigned;
+
+bool satisfies(Model m, Rule const& r, Model reductOf, bool reduct) {
+    for (unsigned a : r.pos)
+        if (!(m >> a & 1)) return true;
+    for (unsigned a : r.neg)
+        if ((reduct ? reductOf : m) >> a & 1) return true;
+    for (unsigned a : r.head)
+        if (m >> a & 1) return true;
+    return false;
+}
+
+bool stable(unsigned n, Model m, std::vector<Rule> const& rules) {
+    (void)n;
+    for (Rule const& r : rules)
+        if (!satisfies(m, r, m, false)) return false;
+    if (m == 0) return true;
+    for (Model s = (m - 1) & m;; s = (s - 1) & m) {
+        bool sub = true;
+        for (Rule const& r : rules) sub = sub && satisfies(s, r, m, true);
+        if (sub) return false;
+        if (s == 0) return true;
+    }
+}
+
+// Cost as (level 2, level 1): compared as a pair, the higher level first.
+std::pair<std::uint64_t, std::uint64_t> costOf(Model m, std::vector<Weak> const& weak) {
+    std::pair<std::uint64_t, std::uint64_t> c{0, 0};
+    for (Weak const& w : weak) {
+        bool violated = true;
+        for (unsigned a : w.pos) violated = violated && (m >> a & 1);
+        for (unsigned a : w.neg) violated = violated && !(m >> a & 1);
+        if (violated) (w.level == 2 ? c.first : c.second) += w.weight;
+    }
+    return c;
+}
+
+std::vector<GATOM>* atomsOfCase = nullptr;
+std::vector<std::pair<Model, std::pair<std::uint64_t, std::uint64_t>>>* reported = nullptr;
+
+bool record(MODEL_GENERATOR* mg, INTERPRET const*, GINTERPRET const* g) {
+    if (!mg->optimumKnown) return true;
+    Model m = 0;
+    for (unsigned i = 0; i < atomsOfCase->size(); ++i)
+        if ((*g)[(*atomsOfCase)[i].getIndex()] > 3) m |= 1u << i;
+    reported->push_back({m, {g->getCost()[1], g->getCost()[0]}});
+    return true;
+}
+
+TEST(GenerationWeak, OptimalAnswerSetsMatchBruteForce) {
+    OptionUseHeuristics = false;
+    std::mt19937 rng(777);
+    unsigned withAnswers = 0;  // rounds that have an optimum at all
+    for (unsigned round = 0; round < 1500; ++round) {
+        OptionUseOldPTs = round % 3 != 2;
+        unsigned const n = 2 + rng() % 6;
+        std::vector<Rule> rules;
+        for (unsigned i = 0, count = 1 + rng() % 7; i < count; ++i) {
+            Rule r;
+            unsigned heads = rng() % 6 == 0 ? 0 : 1 + rng() % 2;
+            for (unsigned k = 0; k < heads; ++k) {
+                unsigned a = rng() % n;
+                bool dup = false;
+                for (unsigned h : r.head) dup = dup || h == a;
+                if (!dup) r.head.push_back(a);
+            }
+            unsigned body = rng() % 3 + (heads == 0);
+            for (unsigned k = 0; k < body; ++k) (rng() % 2 ? r.pos : r.neg).push_back(rng() % n);
+            rules.push_back(r);
+        }
+        std::vector<Weak> weak;
+        for (unsigned i = 0, count = 1 + rng() % 5; i < count; ++i) {
+            Weak w;
+            for (unsigned k = 0, body = 1 + rng() % 2; k < body; ++k)
+                (rng() % 3 ? w.pos : w.neg).push_back(rng() % n);
+            w.weight = (1 + rng() % 3) * 500;  // thousandths: 0.5, 1, 1.5
+            w.level = 1 + rng() % 2;
+            weak.push_back(w);
+        }
+        std::set<Model> expected;
+        std::pair<std::uint64_t, std::uint64_t> best{UINT64_MAX, UINT64_MAX};
+        for (Model m = 0; m < (1u << n); ++m) {
+            if (!stable(n, m, rules)) continue;
+            auto c = costOf(m, weak);
+            if (c < best) {
+                best = c;
+                expected.clear();
+            }
+            if (c == best) expected.insert(m);
+        }
+
+        std::vector<GATOM> atoms;
+        for (unsigned i = 0; i < n; ++i)
+            atoms.push_back(GATOM(ATOM(("wk" + std::to_string(i)).c_str(), nullptr,
+                                       PREDICATE_NAMES::PRED_IDB)));
+        std::vector<GRULE> grules;
+        std::vector<GCONSTRAINT> gconstraints;
+        std::vector<GWEAKCONSTRAINT> gweak;
+        for (Rule const& r : rules) {
+            GCONJUNCTION body;
+            for (unsigned a : r.pos) body.add(GLITERAL(atoms[a], false));
+            for (unsigned a : r.neg) body.add(GLITERAL(atoms[a], true));
+            if (r.head.empty()) {
+                gconstraints.emplace_back(std::move(body));
+                continue;
+            }
+            GDISJUNCTION head;
+            for (unsigned a : r.head) head.push_back(atoms[a]);
+            if (r.pos.empty() && r.neg.empty()) grules.emplace_back(std::move(head));
+            else grules.emplace_back(std::move(head), std::move(body));
+        }
+        for (Weak const& w : weak) {
+            GCONJUNCTION body;
+            for (unsigned a : w.pos) body.add(GLITERAL(atoms[a], false));
+            for (unsigned a : w.neg) body.add(GLITERAL(atoms[a], true));
+            gweak.emplace_back(std::move(body), TERM::integer(int(w.weight)), TERM::integer(int(w.level)));
+        }
+        GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
+        std::vector<std::pair<Model, std::pair<std::uint64_t, std::uint64_t>>> got;
+        atomsOfCase = &atoms;
+        reported = &got;
+        INTERPRET base;
+        COST bound(2, COST::UNBOUNDED), initial(2, 0);
+        MODEL_GENERATOR mg(grules, gconstraints, gweak, nullptr, nullptr, &base, 0, &bound, 6,
+                           &record, nullptr, false, &initial, true, true, false, false, 2, 0,
+                           {}, {});
+        mg.run();
+        if (!mg.optimumKnown && mg.bestModel) {  // the driver's second pass
+            mg.optimumKnown = true;
+            *mg.lowerBound = initial;
+            mg.run();
+        }
+        std::set<Model> gotSet;
+        for (auto const& [m, c] : got) {
+            gotSet.insert(m);
+            EXPECT_EQ(c, best) << "round " << round << " model " << m;
+        }
+        EXPECT_EQ(gotSet, expected) << "round " << round;
+        withAnswers += !expected.empty();
+        EXPECT_EQ(got.size(), gotSet.size()) << "duplicates in round " << round;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(withAnswers, 500u);
+    OptionUseHeuristics = true;  // the defaults of the command line
+    OptionUseOldPTs = true;
+}
+
+}  // namespace
