@@ -14,8 +14,12 @@
 //
 // The working function of each literal is a copy of the rule's own, so the rule program is
 // never changed while it is grounded.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <iostream>
+#include <string>
+#include <unordered_map>
 
 #include "driver/exit.h"
 #include "grounding/grounding-internal.h"
@@ -54,6 +58,36 @@ std::string tupleKey(TERM const* v, std::size_t n) {
     }
     return k;
 }
+
+// Whether an element may be counted more than once without changing the aggregate's value.
+bool duplicateHarmless(int type, TERM const* v) {
+    switch (type) {
+        case AGGR_MIN:
+        case AGGR_MAX: return true;
+        case AGGR_SUM: return v && v->isInteger() && v->getInt() == 0;
+        case AGGR_TIMES: return v && v->isInteger() && v->getInt() == 1;
+        default: return false;
+    }
+}
+
+// Saturating product for the #times interval: a magnitude of kCap or more stands for
+// "beyond every guard" (guards are 32-bit integers, adjusted by one at most).
+constexpr int64_t kCap = int64_t(1) << 62;
+int64_t satMul(int64_t x, int64_t y) {
+    __int128 p = static_cast<__int128>(x) * y;
+    if (p >= kCap) return kCap;
+    if (p <= -kCap) return -kCap;
+    return static_cast<int64_t>(p);
+}
+
+// The values an aggregate over true and undefined elements can still take, whatever the
+// undefined ones become: every reachable value lies in [lo, hi]; `certain` when a value
+// exists in every case (#min and #max of an empty set have none); `possible` when one can
+// exist at all.
+struct Range {
+    int64_t lo = 0, hi = 0;
+    bool certain = true, possible = true;
+};
 
 }  // namespace
 
@@ -158,14 +192,44 @@ bool GroundingState::MatchAggregate(LitInfo const& l) {
     }
 
     // Elements are tuples of values: when the set atom has local variables that are not
-    // aggregate variables, two atoms can give the same tuple, which counts once.
+    // aggregate variables, two atoms can give the same tuple, which counts once. A tuple with
+    // a true atom is certainly in the set: it is kept once, as true, and its undefined atoms
+    // are dropped. A tuple given only by undefined atoms is in the set when any of them is
+    // true; the ground set cannot say "any of", and the search counts every element of it, so
+    // such a tuple may only stay as several elements where counting it twice changes nothing
+    // (#min, #max, a #sum value 0, a #times value 1); elsewhere the aggregate is refused
+    // rather than answered wrongly.
     if ((freeAtArrival & ~w.aggVarMask) && w.elements.size() > 1) {
-        w.seen.clear();
+        struct Tuple {
+            bool hasTrue = false, trueKept = false;
+            unsigned undefined = 0;
+        };
+        std::unordered_map<std::string, Tuple> tuples;
+        for (auto const& e : w.elements) {
+            Tuple& t = tuples[tupleKey(&w.values[e.value], nv)];
+            if (e.isTrue) t.hasTrue = true;
+            else ++t.undefined;
+        }
         std::size_t keep = 0;
+        undefinedSeen = false;
         for (std::size_t i = 0; i < w.elements.size(); ++i) {
             AggregateWork::Element e = w.elements[i];
-            std::string k = tupleKey(&w.values[e.value], nv) + (e.isTrue ? "t" : "u");
-            if (!w.seen.insert(std::move(k)).second) continue;
+            Tuple& t = tuples[tupleKey(&w.values[e.value], nv)];
+            if (e.isTrue) {
+                if (t.trueKept) continue;
+                t.trueKept = true;
+            } else {
+                if (t.hasTrue) continue;
+                if (t.undefined > 1 && !duplicateHarmless(w.type, nv ? &w.values[e.value] : nullptr)) {
+                    std::cout.flush();
+                    std::cerr << "Error: the aggregate " << a
+                              << " has an element given by several atoms whose truth is not yet known; "
+                                 "such an aggregate cannot be grounded."
+                              << std::endl;
+                    SafeExit(1);
+                }
+                undefinedSeen = true;
+            }
             w.elements[keep++] = e;
         }
         w.elements.resize(keep);
@@ -238,11 +302,94 @@ bool GroundingState::MatchAggregate(LitInfo const& l) {
         fn.updateBounds(v0);
     }
     fn.finishBounds();
-    int64_t lb = fn.getLowerBound(), ub = fn.getUpperBound();
-    if (L > U || L > ub || U < lb) {  // false whatever the undefined elements become
+    // The decision reads its own interval, not the function's bounds: those fold the true
+    // elements and all elements, which is no interval of the reachable values once an
+    // undefined value is negative or zero (#sum, #times), and #min / #max keep sentinels for
+    // "no element". The function's bounds stay as they are for the ground aggregate.
+    Range r;
+    switch (w.type) {
+        case AGGR_COUNT:
+        case AGGR_SUM: {
+            int64_t base = 0, pos = 0, neg = 0;
+            for (auto const& e : w.elements) {
+                int64_t v = w.type == AGGR_COUNT ? 1 : elementInt(w.values[e.value]);
+                if (e.isTrue) base += v;  // 32-bit values: no 64-bit overflow for any real set
+                else (v > 0 ? pos : neg) += v;
+            }
+            r.lo = base + neg;
+            r.hi = base + pos;
+            break;
+        }
+        case AGGR_TIMES: {
+            int64_t product = 1, magnitude = 1;
+            bool zeros = false, negatives = false;
+            for (auto const& e : w.elements) {
+                int64_t v = elementInt(w.values[e.value]);
+                if (e.isTrue) {
+                    product = satMul(product, v);
+                } else {
+                    if (v == 0) zeros = true;
+                    else if (v < 0) negatives = true;
+                    if (v != 0) magnitude = satMul(magnitude, v < 0 ? -v : v);
+                }
+            }
+            // The product of the true values times any subset of the undefined ones: its
+            // magnitude lies between |P| (or 0 through an undefined 0) and |P| * M; its sign is
+            // fixed unless an undefined value is negative.
+            if (product == 0) break;
+            int64_t mag = product < 0 ? -product : product;
+            int64_t hiMag = satMul(mag, magnitude), loMag = zeros ? 0 : mag;
+            if (negatives) {
+                r.lo = -hiMag;
+                r.hi = hiMag;
+            } else if (product > 0) {
+                r.lo = loMag;
+                r.hi = hiMag;
+            } else {
+                r.lo = -hiMag;
+                r.hi = -loMag;
+            }
+            break;
+        }
+        case AGGR_MIN:
+        case AGGR_MAX: {
+            // For #max: with a true value T the result lies in [T, max(T, largest undefined)];
+            // without one it is an undefined value, or there is none. #min is the mirror.
+            bool isMax = w.type == AGGR_MAX, hasTrue = false, hasOpen = false;
+            int64_t t = 0, openMin = 0, openMax = 0;
+            for (auto const& e : w.elements) {
+                int64_t v = elementInt(w.values[e.value]);
+                if (e.isTrue) {
+                    if (!hasTrue || (isMax ? v > t : v < t)) t = v;
+                    hasTrue = true;
+                } else {
+                    if (!hasOpen || v < openMin) openMin = v;
+                    if (!hasOpen || v > openMax) openMax = v;
+                    hasOpen = true;
+                }
+            }
+            if (hasTrue) {
+                r.lo = isMax ? t : (hasOpen ? std::min(t, openMin) : t);
+                r.hi = isMax ? (hasOpen ? std::max(t, openMax) : t) : t;
+            } else if (hasOpen) {
+                r.certain = false;
+                r.lo = openMin;
+                r.hi = openMax;
+            } else {
+                r.certain = r.possible = false;
+            }
+            break;
+        }
+        default:  // no interval known: leave the literal undecided
+            r.certain = false;
+            r.lo = INT64_MIN;
+            r.hi = INT64_MAX;
+            break;
+    }
+    if (L > U || !r.possible || L > r.hi || U < r.lo) {  // false whatever the undefined elements become
         w.decided = true;
         w.fails = !l.neg;
-    } else if (L <= lb && U >= ub) {  // true whatever they become
+    } else if (r.certain && L <= r.lo && r.hi <= U) {  // true whatever they become
         w.decided = true;
         w.fails = l.neg;
     }

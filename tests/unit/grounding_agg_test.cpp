@@ -88,6 +88,30 @@ TEST(GroundingAgg, UndefinedElementsMakeAGroundAggregate) {
     }
 }
 
+// An aggregate over undefined elements is decided at grounding time only when every way the
+// elements can turn out gives the same answer: #min and #max of a set that may end up empty
+// have no value, and #times reaches 0 through an undefined 0.
+TEST(GroundingAgg, DecidedOnlyWhenEveryOutcomeAgrees) {
+    const char* program =
+        "d(0). d(3). d(7).\na(X) v b(X) :- d(X).\na(5).\ne(X) v f(X) :- d(X).\n"
+        "mn1 :- #min{X : a(X)} <= 5.\nmn2 :- #min{X : a(X)} >= 1.\nmx1 :- #max{X : a(X)} >= 5.\n"
+        "mx2 :- #max{X : a(X)} <= 6.\nem :- #min{X : e(X)} >= 0.\nex :- #max{X : e(X)} <= 7.\n"
+        "ex2 :- #max{X : e(X)} > 7.\net :- #times{X : e(X)} >= 0.\net2 :- #times{X : e(X)} >= 1.";
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        Options o;
+        o.reorder = mode;
+        std::string g = groundText(program, o);
+        std::string t = lines(g, "true:");
+        for (char& ch : t)
+            if (ch == '\n') ch = ' ';
+        for (const char* sure : {" mn1 ", " mx1 ", " et "}) EXPECT_NE(t.find(sure), std::string::npos) << sure << g;
+        for (const char* open : {"rule: mn2 :- ", "rule: mx2 :- ", "rule: em :- ", "rule: ex :- ", "rule: et2 :- "})
+            EXPECT_NE(g.find(open), std::string::npos) << open << g;
+        EXPECT_EQ(g.find("ex2"), std::string::npos) << g;
+    }
+}
+
 TEST(GroundingAgg, AssignmentOverUndefinedAtomsIsAnError) {
     auto r = grounding_test::ground("d(1). d(2).\na(X) v b(X) :- d(X).\nn(N) :- N = #count{X : a(X)}.");
     EXPECT_EQ(r.status, 1);
