@@ -7,7 +7,7 @@
   window and whose #count stays within a limit, in every group (first answer set).
 
 Each instance runs under qorvel and clingo; the table shows wall time, peak memory and the time
-ratio. An instance that qorvel refuses or that times out shows '-'.
+ratio. An instance that a system refuses or does not finish within the timeout shows '-'.
 
     python3 bench/optimisation.py [--qorvel PATH] [--timeout SECONDS] [--quick]
 """
@@ -68,7 +68,7 @@ def main():
     clingo = benchlib.ensure_clingo()
     d = benchlib.tempdir()
     instances = []
-    sizes = [50] if args.quick else [50, 100, 150]
+    sizes = [30, 50] if args.quick else [30, 50, 100, 150]
     for n in sizes:
         ours, peer = vertex_cover(n, 3, n)
         instances.append((f'vcover-{n}', ours, peer, ['-n=1'], []))
@@ -79,12 +79,16 @@ def main():
     for name, ours, peer, qargs, cargs in instances:
         qf = benchlib.write_instance(d, name + '.dl', ours)
         cf = benchlib.write_instance(d, name + '.lp', peer)
-        qs, qm, qrc, _ = benchlib.measure([args.qorvel, '-silent'] + qargs + [qf], args.timeout)
-        if qrc not in (0, None):
+        # `timeout` ends the solver itself too (measure's own timeout only ends its probe).
+        limit = ['timeout', str(args.timeout)]
+        qs, qm, qrc, _ = benchlib.measure(limit + [args.qorvel, '-silent'] + qargs + [qf], args.timeout + 10)
+        if qrc not in (0, None):  # refused or timed out
             qs = qm = None
         cs = cm = None
         if clingo:
-            cs, cm, _, _ = benchlib.measure([clingo, '--quiet=1'] + cargs + [cf], args.timeout)
+            cs, cm, crc, _ = benchlib.measure(limit + [clingo, '--quiet=1'] + cargs + [cf], args.timeout + 10)
+            if crc == 124:  # timed out
+                cs = cm = None
         rows.append((name, qs, qm, cs, cm))
     benchlib.report(rows)
 

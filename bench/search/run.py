@@ -38,11 +38,13 @@ def queens(n):
              'nq(X,Y) :- row(X), row(Y), not q(X,Y).\n'
              ':- q(X,Y1), q(X,Y2), Y1 != Y2.\n'
              ':- q(X1,Y), q(X2,Y), X1 != X2.\n'
-             ':- q(X1,Y1), q(X2,Y2), X1 < X2, D = X2 - X1, Y2 = Y1 + D.\n'
-             ':- q(X1,Y1), q(X2,Y2), X1 < X2, D = X2 - X1, Y1 = Y2 + D.\n')
+             ':- q(X1,Y1), q(X2,Y2), row(D), X2 = X1 + D, Y2 = Y1 + D.\n'
+             ':- q(X1,Y1), q(X2,Y2), row(D), X2 = X1 + D, Y1 = Y2 + D.\n')
     ours = facts + rules + ''.join(f'has({i}) :- q({i},Y).\n:- not has({i}).\n'
                                    for i in range(1, n + 1))
+    # Arithmetic needs an integer bound in our language; clingo has none.
     peer = ours
+    ours = f'#maxint={2 * n}.\n' + ours
     return ours, peer
 
 

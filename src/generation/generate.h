@@ -345,6 +345,7 @@ public:
         MODEL_GENERATOR* generator = nullptr;
         GINTERPRET* interpretation = nullptr;
         bool exhausted = false;           // no possibly-true literal is left at this level
+        bool negativesToo = false;        // --pospts: negative literals admitted (must-be-true left)
         std::vector<unsigned> cache;      // slot numbers of the entries, best first
         unsigned capacity = 0;            // most entries kept (--ptcache=)
         unsigned count = 0;               // entries inserted since the last rebuild

@@ -29,24 +29,23 @@ ll smul(ll x, ll y) {
     if (__builtin_mul_overflow(x, y, &r)) return ((x < 0) != (y < 0)) ? MINV : MAXV;
     return r;
 }
-int sign(ll x) { return (x > 0) - (x < 0); }
 int cmp(ll x, ll y) { return (x > y) - (x < y); }
 
-// Cost levels are unsigned 32-bit; sums and products saturate at the largest value.
-std::uint32_t cadd(std::uint64_t x, std::uint64_t y) {
-    std::uint64_t r = x + y;
-    return r > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<std::uint32_t>(r);
+// Cost levels are unsigned 64-bit; sums and products saturate at the largest value.
+constexpr std::uint64_t CMAX = std::numeric_limits<std::uint64_t>::max();
+std::uint64_t cadd(std::uint64_t x, std::uint64_t y) { return x > CMAX - y ? CMAX : x + y; }
+std::uint64_t cmul(std::uint64_t x, std::uint64_t y) {
+    if (x != 0 && y > CMAX / x) return CMAX;
+    return x * y;
 }
-std::uint32_t cmul(std::uint64_t x, std::uint64_t y) {
-    if (x != 0 && y > 0xFFFFFFFFull / x) return 0xFFFFFFFFu;
-    return static_cast<std::uint32_t>(x * y);
+std::uint64_t cplus(std::uint64_t x, int n) {
+    if (n < 0) {
+        std::uint64_t const m = static_cast<std::uint64_t>(-static_cast<long long>(n));
+        return x < m ? 0 : x - m;
+    }
+    return cadd(x, static_cast<std::uint64_t>(n));
 }
-std::uint32_t cplus(std::uint32_t x, int n) {
-    long long r = static_cast<long long>(x) + n;
-    if (r < 0) return 0;
-    return r > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(r);
-}
-std::uint32_t ctimes(std::uint32_t x, int n) {
+std::uint64_t ctimes(std::uint64_t x, int n) {
     if (n <= 0) return 0;
     return cmul(x, static_cast<std::uint64_t>(n));
 }

@@ -94,11 +94,9 @@ bool MODEL_GENERATOR::Lookahead(unsigned a, bool assumeFalse, bool assumeTrue, G
     else if (assumeTrue) assign(g, a, static_cast<TruthValue>(TRUE_UNDEF));
     else assign(g, a, MUST_BE_TRUE);
     bool const ok = Propagate(g);
-    if (counters.cost)  // the exact cost after propagation, saturated to the COST range
+    if (counters.cost)  // the exact cost after propagation
         for (unsigned i = 0; i < counters.cost->getLevels() && i < currentCost_.size(); ++i)
-            counters.cost->setValue(i, currentCost_[i] >= COST::UNBOUNDED
-                                           ? COST::UNBOUNDED
-                                           : static_cast<std::uint32_t>(currentCost_[i]));
+            counters.cost->setValue(i, currentCost_[i]);
     // Undo exactly as a search level is undone.
     --currentLevel;
     g.undoTo(mark);
@@ -221,7 +219,7 @@ void MODEL_GENERATOR::HeuristicPT::getFirstRealPT() {
     while (!cache.empty()) {
         HeuristicItem const& f = slots[cache.front()];
         bool pt;
-        if (OptionUseOldPTs)
+        if (OptionUseOldPTs || negativesToo)
             pt = f.negative ? generator->isNegativePT(f.atom, g) : generator->isPositivePT(f.atom, g);
         else
             pt = generator->isPT(f.atom, g);
@@ -320,7 +318,7 @@ bool MODEL_GENERATOR::HeuristicPT::createPTs() {
         consistent = inconsistent = 0;
         for (unsigned a = 0; a < n; ++a) {
             if (val(I, a) != UNDEF) continue;  // no test below holds for a decided atom
-            if (OptionUseOldPTs) {
+            if (OptionUseOldPTs || negativesToo) {
                 if (!testBit(m.ptHandledPositive, a) && m.isPositivePT(a, I)) {
                     m.initialiseBinaryClauseOccurrences(a, false);
                     ++found;
@@ -349,7 +347,7 @@ bool MODEL_GENERATOR::HeuristicPT::createPTs() {
         };
         for (unsigned a = 0; a < n; ++a) {
             if (val(I, a) != UNDEF) continue;
-            if (OptionUseOldPTs) {
+            if (OptionUseOldPTs || negativesToo) {
                 if (!testBit(m.ptHandledPositive, a) && weight(a) >= threshold &&
                     m.isPositivePT(a, I))
                     if (!handle(a, false)) return false;
@@ -368,6 +366,7 @@ bool MODEL_GENERATOR::HeuristicPT::createPTs() {
 bool MODEL_GENERATOR::HeuristicPT::init() {
     MODEL_GENERATOR& m = *generator;
     m.ensureLookaheadBuffers();
+    negativesToo = false;
     for (;;) {
         std::fill(m.ptHandledPositive.begin(), m.ptHandledPositive.end(), 0);
         std::fill(m.ptHandledNegative.begin(), m.ptHandledNegative.end(), 0);
@@ -375,6 +374,14 @@ bool MODEL_GENERATOR::HeuristicPT::init() {
         std::fill(m.binaryOccurrencesNegative.begin(), m.binaryOccurrencesNegative.end(), 0u);
         if (!createPTs()) return false;
         if (cache.empty()) {
+            // Under --pospts a must-be-true atom may wait for an atom of a negative body to
+            // become false, which no positive literal decides; totalising could then set
+            // other atoms false first and lose the answer set. The sweeps are then repeated
+            // over the negative literals too, as under --negpts.
+            if (!OptionUseOldPTs && !negativesToo && interpretation->getMustBeTrueCount() > 0) {
+                negativesToo = true;
+                continue;
+            }
             exhausted = true;
             return true;
         }

@@ -203,6 +203,7 @@ TEST(GenerationHeuristics, EverySettingFindsExactlyTheAnswerSets) {
         {"cache0", def, zeros, true, true, true, 0},
         {"hardwired", {12}, {3}, true, true, true, 3},
         {"weighted", {1014, 29, 16, 21, 6}, {2, 5, 6, 7, 8}, true, true, true, 4},
+        {"pospts", def, zeros, false, true, true, 5},
     };
     std::mt19937 rng(4711);
     for (Setting const& st : settings) {
