@@ -18,6 +18,7 @@
 #include "model/atom.h"
 #include "model/interpret.h"
 #include "model/rule.h"
+#include "random_programs.h"
 
 namespace {
 
@@ -141,47 +142,15 @@ TEST(CriteriaDeathTest, InvalidCriterionEndsTheRun) {
 
 // --- Lookahead choice against brute force ----------------------------------------------------
 
-struct Rule {
-    std::vector<unsigned> head, pos, neg;  // empty head: constraint
-};
-using Model = unsigned;
-
-bool satisfies(Model m, Rule const& r, Model reductOf, bool reduct) {
-    for (unsigned a : r.pos)
-        if (!(m >> a & 1)) return true;
-    for (unsigned a : r.neg)
-        if ((reduct ? reductOf : m) >> a & 1) return true;
-    for (unsigned a : r.head)
-        if (m >> a & 1) return true;
-    return false;
-}
-
-std::set<Model> bruteForce(unsigned n, std::vector<Rule> const& rules) {
-    std::set<Model> out;
-    for (Model m = 0; m < (1u << n); ++m) {
-        bool model = true;
-        for (Rule const& r : rules) model = model && satisfies(m, r, m, false);
-        if (!model) continue;
-        bool minimal = true;
-        for (Model s = (m - 1) & m; m != 0 && minimal; s = (s - 1) & m) {
-            bool sub = true;
-            for (Rule const& r : rules) sub = sub && satisfies(s, r, m, true);
-            if (sub) minimal = false;
-            if (s == 0) break;
-        }
-        if (minimal) out.insert(m);
-    }
-    return out;
-}
+using randomprog::Model;
+using randomprog::Rule;
+using randomprog::bruteForce;
 
 std::vector<GATOM>* caseAtoms = nullptr;
 std::vector<Model>* caseFound = nullptr;
 
 bool recordModel(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* g) {
-    Model m = 0;
-    for (unsigned i = 0; i < caseAtoms->size(); ++i)
-        if ((*g)[(*caseAtoms)[i].getIndex()] > 3) m |= 1u << i;
-    caseFound->push_back(m);
+    caseFound->push_back(randomprog::modelOf(*g, *caseAtoms));
     return true;
 }
 
@@ -229,26 +198,11 @@ TEST(GenerationHeuristics, EverySettingFindsExactlyTheAnswerSets) {
                 for (unsigned k = 0; k < body; ++k) (rng() % 2 ? r.pos : r.neg).push_back(rng() % n);
                 rules.push_back(r);
             }
-            std::vector<GATOM> atoms;
-            for (unsigned i = 0; i < n; ++i)
-                atoms.push_back(GATOM(ATOM(("heu" + std::to_string(i)).c_str(), nullptr,
-                                           PREDICATE_NAMES::PRED_IDB)));
+            std::vector<GATOM> atoms = randomprog::makeAtoms("heu", n);
             std::vector<GRULE> grules;
             std::vector<GCONSTRAINT> gconstraints;
             std::vector<GWEAKCONSTRAINT> weak;
-            for (Rule const& r : rules) {
-                GCONJUNCTION body;
-                for (unsigned a : r.pos) body.add(GLITERAL(atoms[a], false));
-                for (unsigned a : r.neg) body.add(GLITERAL(atoms[a], true));
-                if (r.head.empty()) {
-                    gconstraints.emplace_back(std::move(body));
-                    continue;
-                }
-                GDISJUNCTION head;
-                for (unsigned a : r.head) head.push_back(atoms[a]);
-                if (r.pos.empty() && r.neg.empty()) grules.emplace_back(std::move(head));
-                else grules.emplace_back(std::move(head), std::move(body));
-            }
+            randomprog::toGround(rules, atoms, grules, gconstraints);
             GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
             std::vector<Model> got;
             caseAtoms = &atoms;

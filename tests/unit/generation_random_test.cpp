@@ -14,52 +14,19 @@
 #include "model/atom.h"
 #include "model/interpret.h"
 #include "model/rule.h"
+#include "random_programs.h"
 
 namespace {
 
-struct Rule {
-    std::vector<unsigned> head, pos, neg;  // atom numbers 0..n-1; empty head: constraint
-};
-
-using Model = unsigned;  // bit i: atom i true
-
-bool satisfies(Model m, Rule const& r, Model reductOf, bool reduct) {
-    for (unsigned a : r.pos)
-        if (!(m >> a & 1)) return true;
-    for (unsigned a : r.neg)
-        if ((reduct ? reductOf : m) >> a & 1) return true;
-    for (unsigned a : r.head)
-        if (m >> a & 1) return true;
-    return false;
-}
-
-std::set<Model> bruteForce(unsigned n, std::vector<Rule> const& rules) {
-    std::set<Model> out;
-    for (Model m = 0; m < (1u << n); ++m) {
-        bool model = true;
-        for (Rule const& r : rules) model = model && satisfies(m, r, m, false);
-        if (!model) continue;
-        bool minimal = true;
-        for (Model s = (m - 1) & m; minimal; s = (s - 1) & m) {
-            bool sub = true;
-            for (Rule const& r : rules) sub = sub && satisfies(s, r, m, true);
-            if (sub) minimal = false;
-            if (s == 0) break;
-        }
-        if (m == 0) minimal = true;
-        if (minimal) out.insert(m);
-    }
-    return out;
-}
+using randomprog::Model;
+using randomprog::Rule;
+using randomprog::bruteForce;
 
 std::vector<GATOM>* atomsOfCase = nullptr;
 std::vector<Model>* found = nullptr;
 
 bool record(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* g) {
-    Model m = 0;
-    for (unsigned i = 0; i < atomsOfCase->size(); ++i)
-        if ((*g)[(*atomsOfCase)[i].getIndex()] > 3) m |= 1u << i;
-    found->push_back(m);
+    found->push_back(randomprog::modelOf(*g, *atomsOfCase));
     return true;
 }
 
@@ -87,26 +54,11 @@ TEST(GenerationRandom, MatchesBruteForceOnRandomPrograms) {
         }
         ++checked;
 
-        std::vector<GATOM> atoms;
-        for (unsigned i = 0; i < n; ++i)
-            atoms.push_back(GATOM(ATOM(("rnd" + std::to_string(i)).c_str(), nullptr,
-                                       PREDICATE_NAMES::PRED_IDB)));
+        std::vector<GATOM> atoms = randomprog::makeAtoms("rnd", n);
         std::vector<GRULE> grules;
         std::vector<GCONSTRAINT> gconstraints;
         std::vector<GWEAKCONSTRAINT> weak;
-        for (Rule const& r : rules) {
-            GCONJUNCTION body;
-            for (unsigned a : r.pos) body.add(GLITERAL(atoms[a], false));
-            for (unsigned a : r.neg) body.add(GLITERAL(atoms[a], true));
-            if (r.head.empty()) {
-                gconstraints.emplace_back(std::move(body));
-                continue;
-            }
-            GDISJUNCTION head;
-            for (unsigned a : r.head) head.push_back(atoms[a]);
-            if (r.pos.empty() && r.neg.empty()) grules.emplace_back(std::move(head));
-            else grules.emplace_back(std::move(head), std::move(body));
-        }
+        randomprog::toGround(rules, atoms, grules, gconstraints);
         GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
         std::vector<Model> got;
         atomsOfCase = &atoms;

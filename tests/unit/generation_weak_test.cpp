@@ -14,40 +14,16 @@
 #include "model/atom.h"
 #include "model/interpret.h"
 #include "model/rule.h"
+#include "random_programs.h"
 
 namespace {
 
-struct Rule {
-    std::vector<unsigned> head, pos, neg;  // empty head: constraint
-};
+using randomprog::Model;
+using randomprog::Rule;
 struct Weak {
     std::vector<unsigned> pos, neg;
     unsigned weight, level;  // weight in thousandths, level 1 or 2
 };
-using Model = unsigned;
-
-bool satisfies(Model m, Rule const& r, Model reductOf, bool reduct) {
-    for (unsigned a : r.pos)
-        if (!(m >> a & 1)) return true;
-    for (unsigned a : r.neg)
-        if ((reduct ? reductOf : m) >> a & 1) return true;
-    for (unsigned a : r.head)
-        if (m >> a & 1) return true;
-    return false;
-}
-
-bool stable(unsigned n, Model m, std::vector<Rule> const& rules) {
-    (void)n;
-    for (Rule const& r : rules)
-        if (!satisfies(m, r, m, false)) return false;
-    if (m == 0) return true;
-    for (Model s = (m - 1) & m;; s = (s - 1) & m) {
-        bool sub = true;
-        for (Rule const& r : rules) sub = sub && satisfies(s, r, m, true);
-        if (sub) return false;
-        if (s == 0) return true;
-    }
-}
 
 // Cost as (level 2, level 1): compared as a pair, the higher level first.
 std::pair<std::uint64_t, std::uint64_t> costOf(Model m, std::vector<Weak> const& weak) {
@@ -66,9 +42,7 @@ std::vector<std::pair<Model, std::pair<std::uint64_t, std::uint64_t>>>* reported
 
 bool record(MODEL_GENERATOR* mg, INTERPRET const*, GINTERPRET const* g) {
     if (!mg->optimumKnown) return true;
-    Model m = 0;
-    for (unsigned i = 0; i < atomsOfCase->size(); ++i)
-        if ((*g)[(*atomsOfCase)[i].getIndex()] > 3) m |= 1u << i;
+    Model m = randomprog::modelOf(*g, *atomsOfCase);
     reported->push_back({m, {g->getCost()[1], g->getCost()[0]}});
     return true;
 }
@@ -106,7 +80,7 @@ TEST(GenerationWeak, OptimalAnswerSetsMatchBruteForce) {
         std::set<Model> expected;
         std::pair<std::uint64_t, std::uint64_t> best{UINT64_MAX, UINT64_MAX};
         for (Model m = 0; m < (1u << n); ++m) {
-            if (!stable(n, m, rules)) continue;
+            if (!randomprog::isStable(m, rules)) continue;
             auto c = costOf(m, weak);
             if (c < best) {
                 best = c;
@@ -115,26 +89,11 @@ TEST(GenerationWeak, OptimalAnswerSetsMatchBruteForce) {
             if (c == best) expected.insert(m);
         }
 
-        std::vector<GATOM> atoms;
-        for (unsigned i = 0; i < n; ++i)
-            atoms.push_back(GATOM(ATOM(("wk" + std::to_string(i)).c_str(), nullptr,
-                                       PREDICATE_NAMES::PRED_IDB)));
+        std::vector<GATOM> atoms = randomprog::makeAtoms("wk", n);
         std::vector<GRULE> grules;
         std::vector<GCONSTRAINT> gconstraints;
         std::vector<GWEAKCONSTRAINT> gweak;
-        for (Rule const& r : rules) {
-            GCONJUNCTION body;
-            for (unsigned a : r.pos) body.add(GLITERAL(atoms[a], false));
-            for (unsigned a : r.neg) body.add(GLITERAL(atoms[a], true));
-            if (r.head.empty()) {
-                gconstraints.emplace_back(std::move(body));
-                continue;
-            }
-            GDISJUNCTION head;
-            for (unsigned a : r.head) head.push_back(atoms[a]);
-            if (r.pos.empty() && r.neg.empty()) grules.emplace_back(std::move(head));
-            else grules.emplace_back(std::move(head), std::move(body));
-        }
+        randomprog::toGround(rules, atoms, grules, gconstraints);
         for (Weak const& w : weak) {
             GCONJUNCTION body;
             for (unsigned a : w.pos) body.add(GLITERAL(atoms[a], false));
