@@ -212,7 +212,6 @@ struct AggregateWork {
     VarMask aggVarMask = 0;
     std::vector<Element> elements;    // scratch of one arrival
     std::vector<TERM> values;
-    std::unordered_set<std::string> seen;
     int assignedVar = -1;             // the guard variable this arrival bound, -1 none
     bool decided = false;             // the join decided the literal (not in the ground body)
     bool fails = false;               // the literal does not hold under the current bindings
