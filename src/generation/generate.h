@@ -419,6 +419,17 @@ private:
     bool PropagateMustBeTrue(unsigned a, GINTERPRET& g);
     bool PropagatePositiveFromMustBeTrue(unsigned a, GINTERPRET& g);
     bool PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g);
+    // Shared steps of the transitions above. The element or aggregate atom a changed
+    // (mustBeTrue: towards true).
+    bool aggregateTransition(unsigned a, GINTERPRET& g, bool mustBeTrue);
+    // The literals of a in these constraint and weak-constraint occurrence lists became false.
+    void satisfyConstraints(unsigned a, OccurrenceList const& constraints,
+                            OccurrenceList const& weakConstraints);
+    // The literals of a in these occurrence lists became true: the open count `open` of each
+    // unsatisfied constraint and weak constraint goes down, and each is checked.
+    bool constraintLiteralsTrue(unsigned a, OccurrenceList const& constraints,
+                                OccurrenceList const& weakConstraints,
+                                std::uint32_t ConstraintState::*open, GINTERPRET& g);
 
     // Rule and constraint steps.
     bool Propagate_RuleBecomesSatisfiedByHead(std::uint32_t r, unsigned a, GINTERPRET& g);

@@ -85,26 +85,10 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
 // --- Transitions ------------------------------------------------------------------------
 
 bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
-    if (aggregatesActive_) {
-        if (isAggregateAtomIndex(a)) {
-            if (!aggregateAtomStep(a, g)) return false;
-        } else if (!aggregateOccurrences.empty(a) && !PropagateInAggregate(a, g, false)) {
-            return false;
-        }
-    }
+    if (aggregatesActive_ && !aggregateTransition(a, g, false)) return false;
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
-    for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.satisfied, 1);
-        ++counters.satisfiedRules;
-        ++counters.satisfiedClosed;
-    }
-    for (auto p = weakConstraintPosOccurrences.begin(a), e = weakConstraintPosOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = weakConstraintStates[*p];
-        if (!c.satisfied) setCounter(c.satisfied, 1);
-    }
+    satisfyConstraints(a, constraintPosOccurrences, weakConstraintPosOccurrences);
     for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
         if (r.satisfied) continue;
@@ -120,43 +104,17 @@ bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
             if (!Propagate_DeriveFromRule(*p, g)) return false;
         if (r.undefHead == 0) ++counters.closedRules;
     }
-    for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.undefNegBody, c.undefNegBody - 1);
-        if (c.undefPosBody + c.undefNegBody < 2)
-            if (!Propagate_DeriveFromConstraint(c, constraintShapes[*p], g)) return false;
-    }
-    for (auto p = weakConstraintNegOccurrences.begin(a), e = weakConstraintNegOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = weakConstraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.undefNegBody, c.undefNegBody - 1);
-        if (!weakConstraintStep(*p, g)) return false;
-    }
+    if (!constraintLiteralsTrue(a, constraintNegOccurrences, weakConstraintNegOccurrences,
+                                &ConstraintState::undefNegBody, g))
+        return false;
     return true;
 }
 
 bool MODEL_GENERATOR::PropagateMustBeTrue(unsigned a, GINTERPRET& g) {
-    if (aggregatesActive_) {
-        if (isAggregateAtomIndex(a)) {
-            if (!aggregateAtomStep(a, g)) return false;
-        } else if (!aggregateOccurrences.empty(a) && !PropagateInAggregate(a, g, true)) {
-            return false;
-        }
-    }
+    if (aggregatesActive_ && !aggregateTransition(a, g, true)) return false;
     for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
-    for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.satisfied, 1);
-        ++counters.satisfiedRules;
-        ++counters.satisfiedClosed;
-    }
-    for (auto p = weakConstraintNegOccurrences.begin(a), e = weakConstraintNegOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = weakConstraintStates[*p];
-        if (!c.satisfied) setCounter(c.satisfied, 1);
-    }
+    satisfyConstraints(a, constraintNegOccurrences, weakConstraintNegOccurrences);
     if (potentiallySupportingRules[a] == 1)
         if (!Propagate_OnePotentiallySupportingRule(a, g)) return false;
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
@@ -174,19 +132,9 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(unsigned a, GINTERPRET& g) {
             if (!Propagate_DeriveFromRule(*p, g)) return false;
         if (r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0) ++counters.closedRules;
     }
-    for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.undefPosBody, c.undefPosBody - 1);
-        if (c.undefPosBody + c.undefNegBody < 2)
-            if (!Propagate_DeriveFromConstraint(c, constraintShapes[*p], g)) return false;
-    }
-    for (auto p = weakConstraintPosOccurrences.begin(a), e = weakConstraintPosOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = weakConstraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.undefPosBody, c.undefPosBody - 1);
-        if (!weakConstraintStep(*p, g)) return false;
-    }
+    if (!constraintLiteralsTrue(a, constraintPosOccurrences, weakConstraintPosOccurrences,
+                                &ConstraintState::undefPosBody, g))
+        return false;
     return true;
 }
 
@@ -213,17 +161,7 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g) 
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByHead(*p, a, g)) return false;
-    for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.satisfied, 1);
-        ++counters.satisfiedRules;
-        ++counters.satisfiedClosed;
-    }
-    for (auto p = weakConstraintNegOccurrences.begin(a), e = weakConstraintNegOccurrences.end(a); p != e; ++p) {
-        ConstraintState& c = weakConstraintStates[*p];
-        if (!c.satisfied) setCounter(c.satisfied, 1);
-    }
+    satisfyConstraints(a, constraintNegOccurrences, weakConstraintNegOccurrences);
     if (potentiallySupportingRules[a] == 1)
         if (!Propagate_OnePotentiallySupportingRule(a, g)) return false;
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
@@ -233,17 +171,46 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g) 
         if (!ruleCheck(*p, g)) return false;
         if (r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0) ++counters.closedRules;
     }
-    for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p) {
+    if (!constraintLiteralsTrue(a, constraintPosOccurrences, weakConstraintPosOccurrences,
+                                &ConstraintState::undefPosBody, g))
+        return false;
+    return true;
+}
+
+bool MODEL_GENERATOR::aggregateTransition(unsigned a, GINTERPRET& g, bool mustBeTrue) {
+    if (isAggregateAtomIndex(a)) return aggregateAtomStep(a, g);
+    return aggregateOccurrences.empty(a) || PropagateInAggregate(a, g, mustBeTrue);
+}
+
+void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& constraints,
+                                         OccurrenceList const& weakConstraints) {
+    for (auto p = constraints.begin(a), e = constraints.end(a); p != e; ++p) {
         ConstraintState& c = constraintStates[*p];
         if (c.satisfied) continue;
-        setCounter(c.undefPosBody, c.undefPosBody - 1);
+        setCounter(c.satisfied, 1);
+        ++counters.satisfiedRules;
+        ++counters.satisfiedClosed;
+    }
+    for (auto p = weakConstraints.begin(a), e = weakConstraints.end(a); p != e; ++p) {
+        ConstraintState& c = weakConstraintStates[*p];
+        if (!c.satisfied) setCounter(c.satisfied, 1);
+    }
+}
+
+bool MODEL_GENERATOR::constraintLiteralsTrue(unsigned a, OccurrenceList const& constraints,
+                                             OccurrenceList const& weakConstraints,
+                                             std::uint32_t ConstraintState::*open, GINTERPRET& g) {
+    for (auto p = constraints.begin(a), e = constraints.end(a); p != e; ++p) {
+        ConstraintState& c = constraintStates[*p];
+        if (c.satisfied) continue;
+        setCounter(c.*open, c.*open - 1);
         if (c.undefPosBody + c.undefNegBody < 2)
             if (!Propagate_DeriveFromConstraint(c, constraintShapes[*p], g)) return false;
     }
-    for (auto p = weakConstraintPosOccurrences.begin(a), e = weakConstraintPosOccurrences.end(a); p != e; ++p) {
+    for (auto p = weakConstraints.begin(a), e = weakConstraints.end(a); p != e; ++p) {
         ConstraintState& c = weakConstraintStates[*p];
         if (c.satisfied) continue;
-        setCounter(c.undefPosBody, c.undefPosBody - 1);
+        setCounter(c.*open, c.*open - 1);
         if (!weakConstraintStep(*p, g)) return false;
     }
     return true;
