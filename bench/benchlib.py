@@ -5,6 +5,7 @@ Each benchmark script generates its instances (in both syntaxes where they
 differ), calls `measure` for each system and prints one table row per
 instance with `report`. Speed is measured here only, never by the test suite.
 """
+import argparse
 import os
 import resource
 import shutil
@@ -68,3 +69,33 @@ def report(rows):
 
 def tempdir():
     return tempfile.mkdtemp(prefix='qorvel-bench-')
+
+
+def run_grounding_benchmark(instances, peer_syntax, description):
+    """The command line shared by the grounding benchmarks: each instance maker takes a
+    size factor and returns the program in our syntax; `peer_syntax` turns it into
+    clingo's. qorvel runs with -instantiate, clingo with --mode=gringo."""
+    ap = argparse.ArgumentParser(description=description,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument('--qorvel', default=DEFAULT_QORVEL)
+    ap.add_argument('--only', nargs='*', default=None)
+    ap.add_argument('--scale', type=float, default=1.0, help='size factor of every instance')
+    ap.add_argument('--timeout', type=int, default=600)
+    args = ap.parse_args()
+    clingo = ensure_clingo()
+    work = tempdir()
+    rows = []
+    for name, make in instances.items():
+        if args.only and name not in args.only:
+            continue
+        text = make(args.scale)
+        ours = write_instance(work, name + '.dl', text)
+        peer = write_instance(work, name + '.lp', peer_syntax(text))
+        qs, qm, qrc, _ = measure([args.qorvel, '-silent', '-instantiate', ours], args.timeout)
+        if qrc not in (0, None):
+            print(f'{name}: qorvel exited with status {qrc}', file=sys.stderr)
+        cs = cm = None
+        if clingo:
+            cs, cm, _, _ = measure([clingo, '--mode=gringo', peer], args.timeout)
+        rows.append((name, qs, qm, cs, cm))
+    report(rows)

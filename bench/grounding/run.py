@@ -10,7 +10,6 @@ Instances (each generated in a fresh temporary folder, same text for both system
 
 Usage: python3 bench/grounding/run.py [--qorvel PATH] [--only NAME ...] [--scale F]
 """
-import argparse
 import os
 import random
 import sys
@@ -68,29 +67,7 @@ INSTANCES = {
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
-    ap.add_argument('--only', nargs='*', default=None)
-    ap.add_argument('--scale', type=float, default=1.0, help='size factor of every instance')
-    ap.add_argument('--timeout', type=int, default=600)
-    args = ap.parse_args()
-    clingo = benchlib.ensure_clingo()
-    work = benchlib.tempdir()
-    rows = []
-    for name, make in INSTANCES.items():
-        if args.only and name not in args.only:
-            continue
-        text = make(args.scale)
-        ours = benchlib.write_instance(work, name + '.dl', text)
-        peer = benchlib.write_instance(work, name + '.lp', peer_syntax(text))
-        qs, qm, qrc, _ = benchlib.measure([args.qorvel, '-silent', '-instantiate', ours], args.timeout)
-        if qrc not in (0, None):
-            print(f'{name}: qorvel exited with status {qrc}', file=sys.stderr)
-        cs = cm = None
-        if clingo:
-            cs, cm, _, _ = benchlib.measure([clingo, '--mode=gringo', peer], args.timeout)
-        rows.append((name, qs, qm, cs, cm))
-    benchlib.report(rows)
+    benchlib.run_grounding_benchmark(INSTANCES, peer_syntax, __doc__)
 
 
 if __name__ == '__main__':
