@@ -29,7 +29,7 @@ def groupby(groups):
 
 
 def arith_pairs(n):
-    lines = [f'#maxint={4 * n * n}.']
+    lines = [f'#maxint={max(4 * n * n, 5000)}.']  # the bound 5000 below must be in range
     lines += [f'n({i}).' for i in range(n)]
     lines += ['sum(X,Y,Z) :- n(X), n(Y), Z = X + Y.',
               'prod(X,Y,Z) :- n(X), n(Y), X < Y, Z = X * Y, Z < 5000.',
