@@ -7,6 +7,7 @@ instance with `report`. Speed is measured here only, never by the test suite.
 """
 import argparse
 import os
+import random
 import resource
 import shutil
 import subprocess
@@ -99,3 +100,16 @@ def run_grounding_benchmark(instances, peer_syntax, description):
             cs, cm, _, _ = measure([clingo, '--mode=gringo', peer], args.timeout)
         rows.append((name, qs, qm, cs, cm))
     report(rows)
+
+
+def random_graph_facts(nodes, degree, seed):
+    """node/1 and edge/2 facts of a random undirected graph (edges as X < Y) with
+    nodes * degree / 2 edges, the same for a given seed."""
+    rng = random.Random(seed)
+    edges = set()
+    while len(edges) < nodes * degree // 2:
+        a, b = rng.randrange(nodes), rng.randrange(nodes)
+        if a != b:
+            edges.add((min(a, b), max(a, b)))
+    facts = ''.join(f'node({i}).\n' for i in range(nodes))
+    return facts + ''.join(f'edge({a},{b}).\n' for a, b in sorted(edges))

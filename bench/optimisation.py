@@ -21,14 +21,7 @@ import benchlib  # noqa: E402
 
 
 def vertex_cover(nodes, degree, seed):
-    rng = random.Random(seed)
-    edges = set()
-    while len(edges) < nodes * degree // 2:
-        a, b = rng.randrange(nodes), rng.randrange(nodes)
-        if a != b:
-            edges.add((min(a, b), max(a, b)))
-    facts = ''.join(f'node({i}).\n' for i in range(nodes))
-    facts += ''.join(f'edge({a},{b}).\n' for a, b in sorted(edges))
+    facts = benchlib.random_graph_facts(nodes, degree, seed)
     ours = facts + ('in(X) v out(X) :- node(X).\n'
                     ':- edge(X,Y), out(X), out(Y).\n'
                     ':~ in(X). [1:1]\n')

@@ -17,14 +17,7 @@ import benchlib  # noqa: E402
 
 
 def colouring(nodes, degree, seed):
-    rng = random.Random(seed)
-    edges = set()
-    while len(edges) < nodes * degree // 2:
-        a, b = rng.randrange(nodes), rng.randrange(nodes)
-        if a != b:
-            edges.add((min(a, b), max(a, b)))
-    facts = ''.join(f'node({i}).\n' for i in range(nodes))
-    facts += ''.join(f'edge({a},{b}).\n' for a, b in sorted(edges))
+    facts = benchlib.random_graph_facts(nodes, degree, seed)
     ours = facts + ('col(X,red) v col(X,green) v col(X,blue) :- node(X).\n'
                     ':- edge(X,Y), col(X,C), col(Y,C).\n')
     peer = facts + ('col(X,red) ; col(X,green) ; col(X,blue) :- node(X).\n'
