@@ -100,18 +100,27 @@ bool DatalogCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* 
     return true;
 }
 
+namespace {
+
+// A ground query is settled by the first answer set: print the verdict with its evidence,
+// count it, and end the search (false).
+bool settleGroundQuery(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G,
+                       const char* verdict, bool blankLine) {
+    printQuery(std::cout);
+    std::cout << verdict;
+    printModel(std::cout, I, G);
+    std::cout << "\n";
+    if (blankLine) std::cout << "\n";
+    std::cout.flush();
+    QueryAnswered = true;
+    countPrinted(mg);
+    return false;
+}
+
+}  // namespace
+
 bool BraveCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G) {
-    if (IsQueryGround) {
-        printQuery(std::cout);
-        std::cout << " is bravely true, evidenced by ";
-        printModel(std::cout, I, G);
-        std::cout << "\n";
-        if (!OptionSilent) std::cout << "\n";
-        std::cout.flush();
-        QueryAnswered = true;
-        countPrinted(mg);
-        return false;
-    }
+    if (IsQueryGround) return settleGroundQuery(mg, I, G, " is bravely true, evidenced by ", !OptionSilent);
     if (!mg || !G) {
         remakeQueryI(FALSE);
         return true;
@@ -124,16 +133,7 @@ bool BraveCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G)
 }
 
 bool CautiousCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G) {
-    if (IsQueryGround) {
-        printQuery(std::cout);
-        std::cout << " is cautiously false, evidenced by ";
-        printModel(std::cout, I, G);
-        std::cout << "\n";
-        std::cout.flush();
-        QueryAnswered = true;
-        countPrinted(mg);
-        return false;
-    }
+    if (IsQueryGround) return settleGroundQuery(mg, I, G, " is cautiously false, evidenced by ", false);
     if (!mg || !G) {
         remakeQueryI(FALSE);
         return true;

@@ -14,12 +14,7 @@ void MODEL_GENERATOR::detcons() {
     firstAnswerTimer.start();
     {
         GINTERPRET g(UNDEFINED, costLevels);
-        initTimer.start();
-        init(g);
-        initTimer.stop();
-        wellFoundedTimer.start();
-        wellFoundedInconsistent = !ComputeWellFounded(g);
-        wellFoundedTimer.stop();
+        startFrom(g);
         std::ostream& out = std::cout;
         if (wellFoundedInconsistent) {
             out << "Inconsistency!" << std::endl;

@@ -116,6 +116,15 @@ void MODEL_GENERATOR::done() {
     frames_.clear();
 }
 
+void MODEL_GENERATOR::startFrom(GINTERPRET& g) {
+    initTimer.start();
+    init(g);
+    initTimer.stop();
+    wellFoundedTimer.start();
+    wellFoundedInconsistent = !ComputeWellFounded(g);
+    wellFoundedTimer.stop();
+}
+
 void MODEL_GENERATOR::run() {
     checkSupported();
     lastStableLevel = 0;
@@ -126,12 +135,7 @@ void MODEL_GENERATOR::run() {
     {
         GINTERPRET g;
         g.setCost(*lowerBound);
-        initTimer.start();
-        init(g);
-        initTimer.stop();
-        wellFoundedTimer.start();
-        wellFoundedInconsistent = !ComputeWellFounded(g);
-        wellFoundedTimer.stop();
+        startFrom(g);
         *lowerBound = g.getCost();
         if (!wellFoundedInconsistent) {
             currentLevel = 1;

@@ -246,6 +246,8 @@ public:
 
     // --- Operations (public for the unit tests) -------------------------------------------
     void init(GINTERPRET& g);
+    // init and the well-founded start, each under its timer; sets wellFoundedInconsistent.
+    void startFrom(GINTERPRET& g);
     void done();
     bool initialiseLinearDataStructures(GINTERPRET& g);
     void freeLinearDataStructures();
