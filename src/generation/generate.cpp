@@ -51,9 +51,30 @@ MODEL_GENERATOR::MODEL_GENERATOR(
         groundGraph = new DEPGRAPH<GATOM>(programRules, std::vector<GCONSTRAINT>(), 0);
         depgraphTimer.stop();
     }
-    // Greatest-unfounded-set propagation is not built: no component is queued and gusActive
-    // stays false; candidates are then checked in full (foundModelCandidate). With aggregates
-    // the graph stays, as aggregate atoms are looked up in it.
+    // Every cyclic head-cycle-free component is queued for its first unfounded-set
+    // computation, in component order; the first pass consumes them. With aggregates the graph
+    // stays, as aggregate atoms are looked up in it.
+    if ((modeFlags & COMPUTE_GUS) && groundGraph->isCyclic()) {
+        unsigned const C = groundGraph->getNumberOfComponents();
+        for (unsigned c = 0; c < C; ++c) {
+            if (!groundGraph->hasSelfRecursiveRule(c) && groundGraph->getComponentSize(c) < 2)
+                continue;
+            if (!groundGraph->isHCF(c)) continue;
+            if (!gusActive) {
+                gusActive = true;
+                gusQueued.assign(C, 0);
+            }
+            if (!gusQueued[c]) {
+                gusQueue.push_back(c);
+                gusQueued[c] = 1;
+            }
+        }
+        if (gusActive) {
+            atomComponent_ = groundGraph->getNodeComponents();
+            gusPosBodyCount.assign(programRules.size(), 0);
+            gusUseful.assign(programRules.size(), 0);
+        }
+    }
     if (!gusActive && !(modeFlags & CHECK_STABILITY) && !aggregatesOccur) {
         delete groundGraph;
         groundGraph = nullptr;
@@ -111,8 +132,7 @@ void MODEL_GENERATOR::done() {
     supportTrail.clear();
     boundTrail.clear();
     costTrail.clear();
-    propagationQueue.clear();
-    queueHead = 0;
+    clearPropagationQueues();
     frames_.clear();
 }
 
@@ -169,10 +189,11 @@ void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {
         unfoundedSetValid = false;
         return;
     }
-    // Without greatest-unfounded-set propagation every candidate with atoms to check gets the
-    // total check, also when the program is known to be head-cycle-free.
+    // A program known to be head-cycle-free needs no total check when unfounded sets are
+    // propagated: every cyclic component is then kept unfounded-free by propagation, and an
+    // acyclic one by support counting.
     if ((modeFlags & CHECK_STABILITY) && !atomsToCheckList.empty() &&
-        !(gusActive && (modeFlags & COMPUTE_GUS) && (modeFlags & HCF_PROGRAM))) {
+        !((modeFlags & COMPUTE_GUS) && (modeFlags & HCF_PROGRAM))) {
         totalCheckTimer.start();
         ++totalModelChecks;
         if (!checkModel(g, unfoundedSet, &unfoundedSetValid)) {

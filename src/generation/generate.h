@@ -18,15 +18,16 @@
 //
 // Weak constraints (weak.cpp) keep an exact 64-bit cost per level, prune branches against the
 // best cost and report optimal answer sets by the optimum protocol; ground aggregate atoms are
-// decided and their elements derived by aggregate propagation (aggprop.cpp). Greatest-
-// unfounded-set propagation is not built; candidates are then always checked in full, which
-// keeps every answer set correct. Literals are chosen by lookahead (lookahead.cpp), or under
-// -OH- in the plain rule order. The stability check of programs with head
-// cycles is the SAT test of modelcheck.h, reached through checkModel.
+// decided and their elements derived by aggregate propagation (aggprop.cpp). Atoms of cyclic
+// head-cycle-free components that only derive each other are made false during propagation
+// by the greatest-unfounded-set computation (unfounded.cpp). Literals are chosen by lookahead
+// (lookahead.cpp), or under -OH- in the plain rule order. The stability check of programs
+// with head cycles is the SAT test of modelcheck.h, reached through checkModel.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -184,7 +185,48 @@ public:
     INTERPRET const* baseInterpretation;       // handed to the callbacks
 
     DEPGRAPH<GATOM>* groundGraph = nullptr;    // owned, may be null
-    bool gusActive = false;                    // never set until GUS propagation lands
+
+    // --- Greatest unfounded sets of head-cycle-free components (unfounded.cpp) -----------
+    // Set by the constructor when the propagation is requested and the ground graph has a
+    // cyclic head-cycle-free component; never cleared.
+    bool gusActive = false;
+    std::deque<unsigned> gusQueue;             // components waiting for their computation
+    std::vector<unsigned char> gusQueued;      // per component: in gusQueue
+    // Founded marks of the component being computed, per ground atom: UNDEFINED (not founded
+    // yet), FALSE (false in the interpretation), TRUE_FROM_UNDEFINED (founded). Reset for a
+    // component's atoms at the start of each computation, never undone by the search.
+    std::vector<TruthValue> gusInterpretation;
+    std::vector<std::uint32_t> gusFoundedQueue;  // atoms newly founded, worked off in order
+    // Per rule, meaningful during one computation only: positive body atoms in the component
+    // not founded yet, and whether the rule can still found its head atom in the component.
+    std::vector<std::uint32_t> gusPosBodyCount;
+    std::vector<unsigned char> gusUseful;
+    std::vector<unsigned> atomComponent_;      // per ground atom: its component, or none
+
+    // Queues component c when it is cyclic, head-cycle-free and not queued yet. Called when a
+    // rule stops supporting a head atom of c, only while gusActive.
+    void pushComponent(unsigned c);
+    // Makes every atom of c that cannot be founded from outside c through rules that can still
+    // fire false; false (inconsistent) when such an atom is true or must-be-true. The atoms made
+    // false are queued on propagationQueue for the next pass.
+    bool computeGUS(unsigned c, GINTERPRET& g);
+    // Second half of computeGUS: spreads the founded marks and makes the rest false.
+    bool propagateGUS(unsigned c, GINTERPRET& g);
+    // Rule r can still found its head atom in c: not satisfied by its body, not made true by a
+    // head atom outside c.
+    bool usefulRule(unsigned c, GINTERPRET const& g, std::uint32_t r) const;
+    // Rule r is satisfied by its head, or has a must-be-true head atom, and a head atom
+    // outside c is true or must-be-true.
+    bool trueByExternal(std::uint32_t r, unsigned c, GINTERPRET const& g) const;
+    // Positive body literals of r over non-aggregate atoms of c.
+    unsigned countPosBodyOccInC(unsigned c, std::uint32_t r) const;
+    // Position (in literalAtoms) of r's first head atom in c; the head's end when none.
+    std::uint32_t findHeadGatomInC(unsigned c, std::uint32_t r) const;
+    unsigned componentOf(unsigned a) const {
+        return a < atomComponent_.size() ? atomComponent_[a] : ~0u;
+    }
+    // Empties propagationQueue and, when active, gusQueue with its marks (after a failure).
+    void clearPropagationQueues();
 
     // The remembered unfounded set of the last failed check.
     GATOMSET* unfoundedSet = nullptr;          // owned
@@ -216,14 +258,21 @@ public:
         std::uint32_t begin, headEnd, posEnd, end;
     };
     // Per-atom list of rule or constraint numbers, CSR: entries of atom a are
-    // items[offsets[a] .. offsets[a+1]), in program order, once per occurrence.
+    // items[offsets[a] .. offsets[a+1]), in program order, once per occurrence. While
+    // gusActive the head and positive-body lists of an atom start with the rules that have a
+    // head atom (other than the atom) in the atom's component, latest rule first, up to
+    // separator(a); the other rules follow in program order.
     struct OccurrenceList {
         std::vector<std::size_t> offsets;
         std::vector<std::uint32_t> items;
+        std::vector<std::uint32_t> prefix;  // per atom: length of that prefix (empty: none)
         std::uint32_t const* begin(unsigned a) const { return items.data() + offsets[a]; }
         std::uint32_t const* end(unsigned a) const { return items.data() + offsets[a + 1]; }
+        std::uint32_t const* separator(unsigned a) const {
+            return begin(a) + (prefix.empty() ? 0 : prefix[a]);
+        }
         bool empty(unsigned a) const { return offsets[a] == offsets[a + 1]; }
-        void clear() { offsets.clear(); items.clear(); }
+        void clear() { offsets.clear(); items.clear(); prefix.clear(); }
     };
 
     std::vector<RuleState> ruleStates;
@@ -490,10 +539,15 @@ private:
     }
     // First candidate rule at or after r (rulesEnd when none before it).
     std::uint32_t nextPTCandidate(std::uint32_t r, std::uint32_t rulesEnd) const;
-    void decSupport(unsigned a) {
+    // A rule stops supporting head atom a; its component is queued for the unfounded-set
+    // computation unless a is false already (`queue` false).
+    void decSupport(unsigned a, bool queue) {
         supportTrail.push(currentLevel, &potentiallySupportingRules[a]);
         --potentiallySupportingRules[a];
+        if (gusActive && queue) pushComponent(componentOf(a));
     }
+    // Orders the head and positive-body lists for the unfounded-set computation.
+    void orderOccurrencesByComponent();
 
     // Search helpers.
     bool assertComplement(unsigned atom, bool negative, bool take, GINTERPRET& g);

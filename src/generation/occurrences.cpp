@@ -115,12 +115,45 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
              constraintPart(weakConstraintShapes, &Shape::headEnd, &Shape::posEnd));
     buildCSR(weakConstraintNegOccurrences, n,
              constraintPart(weakConstraintShapes, &Shape::posEnd, &Shape::end));
+    if (gusActive) orderOccurrencesByComponent();
     potentiallySupportingRules.assign(n, 0);
     bool ok = initialiseRules(g) && initialiseConstraints(g);
     initialiseWeakConstraints(g);
     initialiseWeights(g);
     initialiseAggregates();
     return ok;
+}
+
+// Moves to the front of each atom's head and positive-body list the rules with a head atom
+// other than the atom in the atom's component, latest rule first (as if each such rule had been
+// put at the front when it was entered); the others keep program order behind them. The
+// unfounded-set computation walks only that prefix of the positive-body lists.
+void MODEL_GENERATOR::orderOccurrencesByComponent() {
+    unsigned const n = GINTERPRET::SIZE;
+    std::vector<std::uint32_t> same, other;
+    auto sameComponentInHead = [&](std::uint32_t r, unsigned a) {
+        unsigned const c = componentOf(a);
+        if (c == ~0u) return false;
+        Shape const& s = ruleShapes[r];
+        for (std::uint32_t p = s.begin; p < s.headEnd; ++p)
+            if (literalAtoms[p] != a && componentOf(literalAtoms[p]) == c) return true;
+        return false;
+    };
+    for (OccurrenceList* list : {&headOccurrences, &posBodyOccurrences}) {
+        list->prefix.assign(n, 0);
+        for (unsigned a = 0; a < n; ++a) {
+            if (list->empty(a)) continue;
+            same.clear();
+            other.clear();
+            for (auto p = list->begin(a), e = list->end(a); p != e; ++p)
+                (sameComponentInHead(*p, a) ? same : other).push_back(*p);
+            if (same.empty()) continue;
+            std::uint32_t* out = list->items.data() + list->offsets[a];
+            for (auto it = same.rbegin(); it != same.rend(); ++it) *out++ = *it;
+            for (std::uint32_t r : other) *out++ = r;
+            list->prefix[a] = static_cast<std::uint32_t>(same.size());
+        }
+    }
 }
 
 bool MODEL_GENERATOR::initialiseRules(GINTERPRET const& g) {

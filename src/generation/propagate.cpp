@@ -50,8 +50,7 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
     // A branch whose cost already reaches the cost to beat (lowered by an answer set found
     // since) is given up before anything else is drawn from it.
     if (costLevels != 0 && costPruned()) {
-        propagationQueue.clear();
-        queueHead = 0;
+        clearPropagationQueues();
         return false;
     }
     for (;;) {
@@ -67,16 +66,25 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
             default: break;  // not a transition: dropped
             }
             if (!ok) {
-                propagationQueue.clear();
-                queueHead = 0;
+                clearPropagationQueues();
                 return false;
             }
         }
         propagationQueue.clear();
         queueHead = 0;
-        // Greatest-unfounded-set propagation would run here (gusActive stays false). When the
-        // cost went up, weak constraints near the best cost become hard ones; what they derive
-        // is worked off in the next pass.
+        // With the queue empty, the queued components get their unfounded sets computed; the
+        // atoms made false wait for the next pass. When the cost went up, weak constraints near
+        // the best cost become hard ones; what they derive is worked off in the next pass too.
+        while (gusActive && !gusQueue.empty()) {
+            unsigned const c = gusQueue.front();
+            bool const ok = computeGUS(c, g);
+            gusQueued[c] = 0;
+            gusQueue.pop_front();
+            if (!ok) {
+                clearPropagationQueues();
+                return false;
+            }
+        }
         if (costChanged) inferenceFromWeakConstraints(g);
         if (propagationQueue.empty()) return true;
     }
@@ -241,7 +249,7 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(std::uint32_t ri, uns
         if (r.trueHeadIndex == 0) return true;
         // A second head atom is now true: r stops supporting the one it supported.
         unsigned h = literalAtoms[ruleShapes[ri].begin + r.trueHeadIndex - 1];
-        decSupport(h);
+        decSupport(h, true);
         if (potentiallySupportingRules[h] == 0) return false;
         setCounter(r.trueHeadIndex, 0);
         return true;
@@ -259,7 +267,7 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(std::uint32_t ri, GIN
         if (r.satisfied == 2) setCounter(r.satisfied, 3);
         if (r.trueHeadIndex == 0) return true;
         unsigned h = literalAtoms[ruleShapes[ri].begin + r.trueHeadIndex - 1];
-        decSupport(h);
+        decSupport(h, true);
         if (potentiallySupportingRules[h] == 0) return false;
         setCounter(r.trueHeadIndex, 0);
         return true;
@@ -281,8 +289,8 @@ bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uin
             setCounter(ruleStates[ri].trueHeadIndex, p - s.begin + 1);
             continue;
         }
-        decSupport(h);
         unsigned v = val(g, h);
+        decSupport(h, v != FALSE_V);
         switch (potentiallySupportingRules[h]) {
         case 1:
             if (trueOrMbt(v))

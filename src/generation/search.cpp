@@ -53,8 +53,7 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET& g) {
         RuleState const& s = ruleStates[r];
         if (s.undefHead + s.undefPosBody + s.undefNegBody - s.mbtPosBody < 2)
             if (!Propagate_DeriveFromRule(r, g)) {
-                propagationQueue.clear();
-                queueHead = 0;
+                clearPropagationQueues();
                 return false;
             }
     }
@@ -62,8 +61,7 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET& g) {
         ConstraintState const& s = constraintStates[c];
         if (s.undefPosBody + s.undefNegBody < 2)
             if (!Propagate_DeriveFromConstraint(s, constraintShapes[c], g)) {
-                propagationQueue.clear();
-                queueHead = 0;
+                clearPropagationQueues();
                 return false;
             }
     }
@@ -72,10 +70,7 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET& g) {
     bool ok = true;
     if (costLevels != 0 && !initialWeakInference(g)) ok = false;
     if (ok) ok = Propagate(g);
-    if (!ok) {
-        propagationQueue.clear();
-        queueHead = 0;
-    }
+    if (!ok) clearPropagationQueues();
     if (costLevels != 0) syncCost(g);
     return ok;
 }

@@ -203,10 +203,42 @@ TEST_F(GenerationSearch, ProgramDecidedByTheStart) {
 }
 
 TEST_F(GenerationSearch, WithoutStabilityChecksUnfoundedCandidatesPass) {
-    // -OM- turns the check off: the candidate {a, b, c} with the unfounded loop {a, c} is then
-    // reported as well, as that option asks.
-    Sets got = solve("a v b. a :- c. c :- a. b :- a.", 0, 4);
+    // -OM- --noGUS turns the check off: the candidate {a, b, c} with the unfounded loop {a, c}
+    // is then reported as well, as those options ask.
+    Sets got = solve("a v b. a :- c. c :- a. b :- a.", 0, 0);
     EXPECT_EQ(got, (Sets{"{a, b, c}", "{b}"}));
+}
+
+TEST_F(GenerationSearch, UnfoundedSetPropagationAloneDropsTheLoop) {
+    // Flag 4 without checks: the loop {a, c} of the head-cycle-free component is made false
+    // by propagation, so only the answer set remains.
+    Sets got = solve("a v b. a :- c. c :- a. b :- a.", 0, 4);
+    EXPECT_EQ(got, (Sets{"{b}"}));
+    EXPECT_TRUE(generator_->gusActive);
+}
+
+TEST_F(GenerationSearch, UnfoundedSetsOfHeadCycleFreeComponents) {
+    // Flag 4 alone (no stability check): whatever is reported is pruned by propagation only.
+    struct GusCase {
+        char const* program;
+        Sets expected;
+        bool active;  // a cyclic head-cycle-free component exists
+    };
+    GusCase const cases[] = {
+        {"a :- b. b :- a.", {"{}"}, true},                             // both unfounded
+        {"a :- b. b :- a. :- not a.", {}, true},                       // a must be true: fails
+        {"a :- b. b :- a. a :- c. c v d.", {"{a, b, c}", "{d}"}, true},  // founded from c
+        {"a :- b, not d. b :- a. a :- c. c :- not d. d :- not c.", {"{a, b, c}", "{d}"}, true},
+        {"x v a :- c. c. x. a :- b. b :- a.", {"{c, x}"}, true},       // true head outside
+        {"p :- p. p :- not q. q :- not p.", {"{p}", "{q}"}, true},      // self-recursive rule
+        {"a v b. a :- b. b :- a.", {"{a, b}"}, false},                 // not head-cycle-free
+        {"a :- not b. b :- not a.", {"{a}", "{b}"}, false},            // no positive cycle
+    };
+    for (GusCase const& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(solve(c.program, 0, 4), c.expected);
+        EXPECT_EQ(generator_->gusActive, c.active);
+    }
 }
 
 TEST_F(GenerationSearch, SecondRunFindsTheSameSets) {

@@ -1,0 +1,138 @@
+// Greatest unfounded sets of the cyclic head-cycle-free components, computed during
+// propagation.
+//
+// Support counting makes an atom false once no rule can derive it any more, but it cannot see
+// a group of atoms that could only derive each other through positive recursion (a :- b.
+// b :- a.). For such a component the computation marks as founded every atom that can be
+// derived from outside the component through rules that can still fire, spreading the marks
+// through the rules inside the component as their positive body atoms in it become founded
+// (a counting fixpoint, linear in the size of the component's rules), and makes every atom
+// left unmarked false. A component is queued when one of its atoms loses a potentially
+// supporting rule (decSupport); Propagate computes the queued ones whenever its queue of
+// assignments has run empty.
+//
+// Only head-cycle-free components qualify: each rule has at most one head atom in such a
+// component, so a rule founds exactly one atom and the founded set is the greatest
+// unfounded-free one. The working counts and marks are overwritten by every computation and
+// are not trailed.
+#include "generation/generate.h"
+
+#include "model/depgraph.h"
+
+namespace {
+
+constexpr unsigned FALSE_V = 1, MBT = 2;
+
+inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
+
+}  // namespace
+
+void MODEL_GENERATOR::pushComponent(unsigned c) {
+    if (c >= gusQueued.size()) return;  // an atom outside every component
+    if (!groundGraph->hasSelfRecursiveRule(c) && groundGraph->getComponentSize(c) < 2) return;
+    if (!groundGraph->isHCF(c)) return;
+    if (gusQueued[c]) return;
+    gusQueue.push_back(c);
+    gusQueued[c] = 1;
+}
+
+void MODEL_GENERATOR::clearPropagationQueues() {
+    propagationQueue.clear();
+    queueHead = 0;
+    if (gusActive) {
+        for (unsigned c : gusQueue) gusQueued[c] = 0;
+        gusQueue.clear();
+    }
+}
+
+bool MODEL_GENERATOR::trueByExternal(std::uint32_t r, unsigned c, GINTERPRET const& g) const {
+    RuleState const& s = ruleStates[r];
+    if (!(s.satisfied & 2) && s.mbtHead == 0) return false;
+    Shape const& sh = ruleShapes[r];
+    for (std::uint32_t p = sh.begin; p < sh.headEnd; ++p) {
+        unsigned const h = literalAtoms[p];
+        if (componentOf(h) != c && val(g, h) >= MBT) return true;
+    }
+    return false;
+}
+
+bool MODEL_GENERATOR::usefulRule(unsigned c, GINTERPRET const& g, std::uint32_t r) const {
+    Shape const& sh = ruleShapes[r];
+    if (sh.headEnd != sh.end && (ruleStates[r].satisfied & 1)) return false;
+    return !trueByExternal(r, c, g);
+}
+
+unsigned MODEL_GENERATOR::countPosBodyOccInC(unsigned c, std::uint32_t r) const {
+    Shape const& sh = ruleShapes[r];
+    unsigned n = 0;
+    for (std::uint32_t p = sh.headEnd; p < sh.posEnd; ++p) {
+        unsigned const b = literalAtoms[p];
+        if (componentOf(b) == c && !isAggregateAtom_[b]) ++n;
+    }
+    return n;
+}
+
+std::uint32_t MODEL_GENERATOR::findHeadGatomInC(unsigned c, std::uint32_t r) const {
+    Shape const& sh = ruleShapes[r];
+    std::uint32_t p = sh.begin;
+    while (p < sh.headEnd && componentOf(literalAtoms[p]) != c) ++p;
+    return p;
+}
+
+bool MODEL_GENERATOR::computeGUS(unsigned c, GINTERPRET& g) {
+    if (gusInterpretation.size() != GINTERPRET::SIZE)
+        gusInterpretation.assign(GINTERPRET::SIZE, UNDEFINED);
+    gusFoundedQueue.clear();
+    bool someNotFalse = false;
+    for (unsigned a : groundGraph->getComponentNodes(c)) {
+        bool const isFalse = val(g, a) == FALSE_V;
+        gusInterpretation[a] = isFalse ? FALSE : UNDEFINED;
+        if (!isFalse) someNotFalse = true;
+        for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
+            std::uint32_t const r = *p;
+            if (isFalse || gusInterpretation[a] == TRUE_FROM_UNDEFINED || !usefulRule(c, g, r)) {
+                gusUseful[r] = 0;
+                continue;
+            }
+            gusPosBodyCount[r] = countPosBodyOccInC(c, r);
+            if (gusPosBodyCount[r] != 0) {
+                gusUseful[r] = 1;
+            } else {
+                // The rule needs nothing from inside the component: a is founded from outside.
+                gusInterpretation[a] = TRUE_FROM_UNDEFINED;
+                gusFoundedQueue.push_back(a);
+                gusUseful[r] = 0;
+            }
+        }
+    }
+    if (!someNotFalse) return true;
+    return propagateGUS(c, g);
+}
+
+bool MODEL_GENERATOR::propagateGUS(unsigned c, GINTERPRET& g) {
+    for (std::size_t i = 0; i < gusFoundedQueue.size(); ++i) {
+        unsigned const a = gusFoundedQueue[i];
+        // Only the rules with a head atom in the component; their counts were set above,
+        // since each is in the head list of an atom of the component.
+        for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.separator(a); p != e;
+             ++p) {
+            std::uint32_t const r = *p;
+            if (!gusUseful[r] || gusPosBodyCount[r] == 0) continue;
+            if (--gusPosBodyCount[r] != 0) continue;
+            std::uint32_t const hp = findHeadGatomInC(c, r);
+            if (hp == ruleShapes[r].headEnd) continue;
+            unsigned const h = literalAtoms[hp];
+            if (gusInterpretation[h] == TRUE_FROM_UNDEFINED) continue;
+            gusInterpretation[h] = TRUE_FROM_UNDEFINED;
+            gusFoundedQueue.push_back(h);
+        }
+    }
+    gusFoundedQueue.clear();
+    for (unsigned a : groundGraph->getComponentNodes(c)) {
+        if (gusInterpretation[a] != UNDEFINED || isAggregateAtom_[a]) continue;
+        unsigned const v = val(g, a);
+        if (v >= MBT) return false;  // a true or must-be-true atom without foundation
+        if (v != FALSE_V) assign(g, a, FALSE);
+    }
+    return true;
+}
