@@ -73,6 +73,8 @@ MODEL_GENERATOR::MODEL_GENERATOR(
             atomComponent_ = groundGraph->getNodeComponents();
             gusPosBodyCount.assign(programRules.size(), 0);
             gusUseful.assign(programRules.size(), 0);
+            gusCountComponent_.assign(programRules.size(), ~0u);
+            gusCountValue_.assign(programRules.size(), 0);
         }
     }
     if (!gusActive && !(modeFlags & CHECK_STABILITY) && !aggregatesOccur) {

@@ -202,6 +202,8 @@ public:
     std::vector<std::uint32_t> gusPosBodyCount;
     std::vector<unsigned char> gusUseful;
     std::vector<unsigned> atomComponent_;      // per ground atom: its component, or none
+    // Per rule: the component last asked of countPosBodyOccInC (~0u none) and its answer.
+    mutable std::vector<unsigned> gusCountComponent_, gusCountValue_;
 
     // Queues component c when it is cyclic, head-cycle-free and not queued yet. Called when a
     // rule stops supporting a head atom of c, only while gusActive.
