@@ -75,6 +75,15 @@ MODEL_GENERATOR::MODEL_GENERATOR(
             gusUseful.assign(programRules.size(), 0);
             gusCountComponent_.assign(programRules.size(), ~0u);
             gusCountValue_.assign(programRules.size(), 0);
+            gusFoundationBegin_.assign(C, 0);
+            std::uint32_t room = 0;
+            for (unsigned c = 0; c < C; ++c) {
+                gusFoundationBegin_[c] = room;
+                room += groundGraph->getComponentSize(c);
+            }
+            gusFoundation_.assign(room, 0);
+            gusFoundationSize_.assign(C, 0);
+            gusFoundationValid_.assign(C, 0);
         }
     }
     if (!gusActive && !(modeFlags & CHECK_STABILITY) && !aggregatesOccur) {

@@ -204,6 +204,23 @@ public:
     std::vector<unsigned> atomComponent_;      // per ground atom: its component, or none
     // Per rule: the component last asked of countPosBodyOccInC (~0u none) and its answer.
     mutable std::vector<unsigned> gusCountComponent_, gusCountValue_;
+    // The foundation of each component's last successful computation: its founded atoms in
+    // founding order, in gusFoundation_ from gusFoundationBegin_[c] (room for every atom of
+    // the component), gusFoundationSize_[c] of them; valid while gusFoundationValid_[c].
+    std::vector<std::uint32_t> gusFoundation_, gusFoundationBegin_, gusFoundationSize_;
+    std::vector<unsigned char> gusFoundationValid_;
+    std::vector<std::uint32_t> gusSource_;     // per atom: the rule that founded it last
+    std::vector<std::uint32_t> gusStamp_;      // per atom: epoch at which refound founded it
+    std::vector<std::uint32_t> gusSeen_;       // per atom: epoch at which refound met it
+    std::vector<std::uint32_t> gusRefounded_, gusPending_;  // refound's founded and waiting atoms
+    std::uint32_t gusEpoch_ = 0;
+    // Rule r founds its head atom in c from atoms stamped in this epoch.
+    bool foundedBy(unsigned c, GINTERPRET const& g, std::uint32_t r) const;
+    // Pre: c has a valid recorded foundation. Computes the unfounded atoms of c starting from
+    // that record, with the same effect as the full computation: 1 consistent, 0 inconsistent
+    // (an unfounded atom is true or must-be-true), -1 undecided (the full computation must run;
+    // nothing was assigned then).
+    int refound(unsigned c, GINTERPRET& g);
 
     // Queues component c when it is cyclic, head-cycle-free and not queued yet. Called when a
     // rule stops supporting a head atom of c, only while gusActive.

@@ -15,7 +15,21 @@
 // component, so a rule founds exactly one atom and the founded set is the greatest
 // unfounded-free one. The working counts and marks are overwritten by every computation and
 // are not trailed.
+//
+// The founded set is the least fixpoint of founding, fully determined by the interpretation,
+// so any way of reaching it gives the same unfounded atoms. Each successful computation
+// records its foundation: the founded atoms in founding order, each with the rule that founded
+// it. When the component is queued again, the record is replayed first: an atom whose rule is
+// still usable with its body atoms in the component founded already is founded at once, and
+// the few others (and open atoms outside the record) are founded by any of their rules in
+// further passes until none is. Everything founded this way is founded in the fixpoint, and
+// the passes close the set under founding, so what is left is exactly the unfounded part; it
+// is made false in graph order as the full computation does. Only a long chain of passes falls
+// back to the full computation. The record is checked in full each time, so it needs no undo
+// when the search backtracks.
 #include "generation/generate.h"
+
+#include <algorithm>
 
 #include "model/depgraph.h"
 
@@ -85,9 +99,93 @@ std::uint32_t MODEL_GENERATOR::findHeadGatomInC(unsigned c, std::uint32_t r) con
     return p;
 }
 
+bool MODEL_GENERATOR::foundedBy(unsigned c, GINTERPRET const& g, std::uint32_t r) const {
+    if (!usefulRule(c, g, r)) return false;
+    Shape const& sh = ruleShapes[r];
+    for (std::uint32_t p = sh.headEnd; p < sh.posEnd; ++p) {
+        unsigned const b = literalAtoms[p];
+        if (componentOf(b) == c && !isAggregateAtom_[b] && gusStamp_[b] != gusEpoch_)
+            return false;
+    }
+    return true;
+}
+
+int MODEL_GENERATOR::refound(unsigned c, GINTERPRET& g) {
+    if (++gusEpoch_ == 0) {  // the stamps wrapped: start them afresh
+        std::fill(gusStamp_.begin(), gusStamp_.end(), 0u);
+        std::fill(gusSeen_.begin(), gusSeen_.end(), 0u);
+        gusEpoch_ = 1;
+    }
+    std::uint32_t const epoch = gusEpoch_;
+    gusFoundationValid_[c] = 0;  // sources are rewritten below; recorded again on success
+    gusRefounded_.clear();
+    gusPending_.clear();
+    auto found = [&](unsigned a, std::uint32_t r) {
+        gusSource_[a] = r;
+        gusStamp_[a] = epoch;
+        gusRefounded_.push_back(a);
+    };
+    // The recorded atoms in their founding order, each by its recorded rule where it still
+    // serves; the others wait.
+    std::uint32_t const* const begin = gusFoundation_.data() + gusFoundationBegin_[c];
+    std::uint32_t const* const end = begin + gusFoundationSize_[c];
+    for (std::uint32_t const* q = begin; q != end; ++q) {
+        unsigned const a = *q;
+        if (val(g, a) == FALSE_V) continue;
+        gusSeen_[a] = epoch;
+        if (foundedBy(c, g, gusSource_[a])) found(a, gusSource_[a]);
+        else gusPending_.push_back(a);
+    }
+    for (unsigned a : groundGraph->getComponentNodes(c))
+        if (gusSeen_[a] != epoch && val(g, a) != FALSE_V && !isAggregateAtom_[a])
+            gusPending_.push_back(a);
+    // Waiting atoms are founded by any of their rules from atoms founded already, pass after
+    // pass, until a pass founds none: what is left is then exactly the unfounded part. A long
+    // chain of passes hands over to the full computation instead.
+    constexpr int MAX_PASSES = 8;
+    for (int pass = 0; !gusPending_.empty(); ++pass) {
+        if (pass == MAX_PASSES) return -1;
+        std::size_t kept = 0;
+        for (unsigned a : gusPending_) {
+            bool done = false;
+            for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
+                if (foundedBy(c, g, *p)) {
+                    found(a, *p);
+                    done = true;
+                    break;
+                }
+            if (!done) gusPending_[kept++] = a;
+        }
+        if (kept == gusPending_.size()) break;
+        gusPending_.resize(kept);
+    }
+    // The unfounded atoms, in graph order as the full computation takes them.
+    if (!gusPending_.empty())
+        for (unsigned a : groundGraph->getComponentNodes(c)) {
+            if (gusStamp_[a] == epoch || isAggregateAtom_[a]) continue;
+            unsigned const v = val(g, a);
+            if (v >= MBT) return 0;
+            if (v != FALSE_V) assign(g, a, FALSE);
+        }
+    std::copy(gusRefounded_.begin(), gusRefounded_.end(),
+              gusFoundation_.begin() + gusFoundationBegin_[c]);
+    gusFoundationSize_[c] = static_cast<std::uint32_t>(gusRefounded_.size());
+    gusFoundationValid_[c] = 1;
+    return 1;
+}
+
 bool MODEL_GENERATOR::computeGUS(unsigned c, GINTERPRET& g) {
-    if (gusInterpretation.size() != GINTERPRET::SIZE)
+    if (gusInterpretation.size() != GINTERPRET::SIZE) {
         gusInterpretation.assign(GINTERPRET::SIZE, UNDEFINED);
+        gusSource_.assign(GINTERPRET::SIZE, 0);
+        gusStamp_.assign(GINTERPRET::SIZE, 0);
+        gusSeen_.assign(GINTERPRET::SIZE, 0);
+    }
+    if (gusFoundationValid_[c]) {
+        int const r = refound(c, g);
+        if (r >= 0) return r == 1;
+    }
+    gusFoundationValid_[c] = 0;  // the sources below are rewritten; recorded again on success
     gusFoundedQueue.clear();
     bool someNotFalse = false;
     for (unsigned a : groundGraph->getComponentNodes(c)) {
@@ -106,12 +204,17 @@ bool MODEL_GENERATOR::computeGUS(unsigned c, GINTERPRET& g) {
             } else {
                 // The rule needs nothing from inside the component: a is founded from outside.
                 gusInterpretation[a] = TRUE_FROM_UNDEFINED;
+                gusSource_[a] = r;
                 gusFoundedQueue.push_back(a);
                 gusUseful[r] = 0;
             }
         }
     }
-    if (!someNotFalse) return true;
+    if (!someNotFalse) {
+        gusFoundationSize_[c] = 0;
+        gusFoundationValid_[c] = 1;
+        return true;
+    }
     return propagateGUS(c, g);
 }
 
@@ -130,15 +233,25 @@ bool MODEL_GENERATOR::propagateGUS(unsigned c, GINTERPRET& g) {
             unsigned const h = literalAtoms[hp];
             if (gusInterpretation[h] == TRUE_FROM_UNDEFINED) continue;
             gusInterpretation[h] = TRUE_FROM_UNDEFINED;
+            gusSource_[h] = r;
             gusFoundedQueue.push_back(h);
         }
     }
-    gusFoundedQueue.clear();
     for (unsigned a : groundGraph->getComponentNodes(c)) {
         if (gusInterpretation[a] != UNDEFINED || isAggregateAtom_[a]) continue;
         unsigned const v = val(g, a);
-        if (v >= MBT) return false;  // a true or must-be-true atom without foundation
+        if (v >= MBT) {  // a true or must-be-true atom without foundation
+            gusFoundedQueue.clear();
+            return false;
+        }
         if (v != FALSE_V) assign(g, a, FALSE);
     }
+    // The founded atoms in the order they were founded, each with the rule that founded it
+    // from atoms founded before it: the foundation that foundationHolds checks next time.
+    std::copy(gusFoundedQueue.begin(), gusFoundedQueue.end(),
+              gusFoundation_.begin() + gusFoundationBegin_[c]);
+    gusFoundationSize_[c] = static_cast<std::uint32_t>(gusFoundedQueue.size());
+    gusFoundationValid_[c] = 1;
+    gusFoundedQueue.clear();
     return true;
 }

@@ -231,6 +231,12 @@ TEST_F(GenerationSearch, UnfoundedSetsOfHeadCycleFreeComponents) {
         {"a :- b, not d. b :- a. a :- c. c :- not d. d :- not c.", {"{a, b, c}", "{d}"}, true},
         {"x v a :- c. c. x. a :- b. b :- a.", {"{c, x}"}, true},       // true head outside
         {"p :- p. p :- not q. q :- not p.", {"{p}", "{q}"}, true},      // self-recursive rule
+        // a loop of three founded from x in one branch, wholly unfounded in the other
+        {"r1 :- x. r2 :- r1. r1 :- r2. r3 :- r2. r2 :- r3. x :- not y. y :- not x.",
+         {"{r1, r2, r3, x}", "{y}"}, true},
+        // the founding rule of r1 is lost but another founds it: nothing becomes false
+        {"r1 :- x. r1 :- y. r2 :- r1. r1 :- r2. x :- not y. y :- not x.",
+         {"{r1, r2, x}", "{r1, r2, y}"}, true},
         {"a v b. a :- b. b :- a.", {"{a, b}"}, false},                 // not head-cycle-free
         {"a :- not b. b :- not a.", {"{a}", "{b}"}, false},            // no positive cycle
     };
