@@ -506,6 +506,8 @@ private:
     bool Propagate_RuleBecomesSatisfiedByBody(std::uint32_t r, GINTERPRET& g);
     bool Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uint32_t r, unsigned const* a,
                                                            GINTERPRET& g);
+    bool dropSingleSupport(std::uint32_t r);
+    bool becomeSatisfied(std::uint32_t r, std::uint32_t flags, unsigned const* a, GINTERPRET& g);
     bool Propagate_OnePotentiallySupportingRule(unsigned a, GINTERPRET& g);
     bool Propagate_DeriveFromRule(std::uint32_t r, GINTERPRET& g);
     bool Propagate_DeriveMBTFromHead(std::uint32_t r, GINTERPRET& g);

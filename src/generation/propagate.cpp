@@ -238,6 +238,29 @@ bool MODEL_GENERATOR::ruleCheck(std::uint32_t ri, GINTERPRET& g) {
 }
 
 
+// Rule ri, already satisfied, gets a second reason: it stops supporting the single true head
+// atom it supported, if any. False when that atom is left without support.
+bool MODEL_GENERATOR::dropSingleSupport(std::uint32_t ri) {
+    RuleState& r = ruleStates[ri];
+    if (r.trueHeadIndex == 0) return true;
+    unsigned h = literalAtoms[ruleShapes[ri].begin + r.trueHeadIndex - 1];
+    decSupport(h, true);
+    if (potentiallySupportingRules[h] == 0) return false;
+    setCounter(r.trueHeadIndex, 0);
+    return true;
+}
+
+// Rule ri, not satisfied so far, becomes satisfied with flags `flags` (1 body, 2 head atom a).
+bool MODEL_GENERATOR::becomeSatisfied(std::uint32_t ri, std::uint32_t flags, unsigned const* a,
+                                      GINTERPRET& g) {
+    RuleState& r = ruleStates[ri];
+    if (r.undefHead == 0 || r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0)
+        ++counters.satisfiedClosed;
+    ++counters.satisfiedRules;
+    setRuleCounter(ri, r.satisfied, flags);
+    return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, a, g);
+}
+
 bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(std::uint32_t ri, unsigned a,
                                                            GINTERPRET& g) {
     RuleState& r = ruleStates[ri];
@@ -245,38 +268,18 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(std::uint32_t ri, uns
         setCounter(r.satisfied, 3);
         return true;
     }
-    if (r.satisfied != 0) {
-        if (r.trueHeadIndex == 0) return true;
-        // A second head atom is now true: r stops supporting the one it supported.
-        unsigned h = literalAtoms[ruleShapes[ri].begin + r.trueHeadIndex - 1];
-        decSupport(h, true);
-        if (potentiallySupportingRules[h] == 0) return false;
-        setCounter(r.trueHeadIndex, 0);
-        return true;
-    }
-    if (r.undefHead == 0 || r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0)
-        ++counters.satisfiedClosed;
-    ++counters.satisfiedRules;
-    setRuleCounter(ri, r.satisfied, 2);
-    return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, &a, g);
+    // With a head atom true already, a second one ends the support of the first.
+    if (r.satisfied != 0) return dropSingleSupport(ri);
+    return becomeSatisfied(ri, 2, &a, g);
 }
 
 bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(std::uint32_t ri, GINTERPRET& g) {
     RuleState& r = ruleStates[ri];
     if (r.satisfied != 0) {
         if (r.satisfied == 2) setCounter(r.satisfied, 3);
-        if (r.trueHeadIndex == 0) return true;
-        unsigned h = literalAtoms[ruleShapes[ri].begin + r.trueHeadIndex - 1];
-        decSupport(h, true);
-        if (potentiallySupportingRules[h] == 0) return false;
-        setCounter(r.trueHeadIndex, 0);
-        return true;
+        return dropSingleSupport(ri);
     }
-    if (r.undefHead == 0 || r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0)
-        ++counters.satisfiedClosed;
-    ++counters.satisfiedRules;
-    setRuleCounter(ri, r.satisfied, 1);
-    return Propagate_RuleSatisfaction_AdjustPotentialSupport(ri, nullptr, g);
+    return becomeSatisfied(ri, 1, nullptr, g);
 }
 
 bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uint32_t ri,
