@@ -57,10 +57,7 @@ public:
     // the trail's current level and L with a mark. The caller then writes the new value.
     // `tag` is handed back to the visitor of unroll when the value is written back.
     void push(unsigned L, T* address, unsigned tag = 0) {
-        while (level_ < static_cast<long long>(L)) {
-            ++level_;
-            entries_.push_back(ELEMENT{nullptr, T(), static_cast<unsigned>(level_)});
-        }
+        if (level_ < static_cast<long long>(L)) openLevels(L);
         entries_.push_back(ELEMENT{address, *address, tag});
     }
     // Undoes every change recorded at a level above L, newest first; post: level() <= L.
@@ -90,6 +87,14 @@ public:
     std::size_t size() const { return entries_.size(); }
 
 private:
+    // Opens every level from the current one up to L with a mark (kept out of push, which
+    // runs for every counter change).
+    void openLevels(unsigned L) {
+        while (level_ < static_cast<long long>(L)) {
+            ++level_;
+            entries_.push_back(ELEMENT{nullptr, T(), static_cast<unsigned>(level_)});
+        }
+    }
     std::vector<ELEMENT> entries_;
     long long level_ = -1;
 };

@@ -63,6 +63,8 @@ bool MODEL_GENERATOR::trueByExternal(std::uint32_t r, unsigned c, GINTERPRET con
     RuleState const& s = ruleStates[r];
     if (!(s.satisfied & 2) && s.mbtHead == 0) return false;
     Shape const& sh = ruleShapes[r];
+    // Every caller asks about a rule with a head atom in c: a single head atom is that one.
+    if (sh.headEnd - sh.begin == 1) return false;
     for (std::uint32_t p = sh.begin; p < sh.headEnd; ++p) {
         unsigned const h = literalAtoms[p];
         if (componentOf(h) != c && val(g, h) >= MBT) return true;
