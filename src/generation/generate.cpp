@@ -56,20 +56,18 @@ MODEL_GENERATOR::MODEL_GENERATOR(
     // stays, as aggregate atoms are looked up in it.
     if ((modeFlags & COMPUTE_GUS) && groundGraph->isCyclic()) {
         unsigned const C = groundGraph->getNumberOfComponents();
+        gusEligible_.assign(C, 0);
         for (unsigned c = 0; c < C; ++c) {
-            if (!groundGraph->hasSelfRecursiveRule(c) && groundGraph->getComponentSize(c) < 2)
-                continue;
-            if (!groundGraph->isHCF(c)) continue;
-            if (!gusActive) {
+            bool const cyclic =
+                groundGraph->hasSelfRecursiveRule(c) || groundGraph->getComponentSize(c) >= 2;
+            if (cyclic && groundGraph->isHCF(c)) {
+                gusEligible_[c] = 1;
                 gusActive = true;
-                gusQueued.assign(C, 0);
-            }
-            if (!gusQueued[c]) {
-                gusQueue.push_back(c);
-                gusQueued[c] = 1;
             }
         }
         if (gusActive) {
+            gusQueued.assign(C, 0);
+            for (unsigned c = 0; c < C; ++c) pushComponent(c);
             atomComponent_ = groundGraph->getNodeComponents();
             gusPosBodyCount.assign(programRules.size(), 0);
             gusUseful.assign(programRules.size(), 0);

@@ -227,9 +227,17 @@ public:
     // nothing was assigned then).
     int refound(unsigned c, GINTERPRET& g);
 
+    // Per component: cyclic (a self-recursive rule or two atoms) and head-cycle-free.
+    std::vector<unsigned char> gusEligible_;
     // Queues component c when it is cyclic, head-cycle-free and not queued yet. Called when a
     // rule stops supporting a head atom of c, only while gusActive.
     void pushComponent(unsigned c);
+    // Makes the atoms of c that are neither founded (by `founded`) nor aggregate atoms false,
+    // in graph order; false as soon as one of them is true or must-be-true.
+    template <class Founded>
+    bool falsifyUnfounded(unsigned c, GINTERPRET& g, Founded founded);
+    // Records `atoms` (founded in this order, sources in gusSource_) as c's foundation.
+    void recordFoundation(unsigned c, std::vector<std::uint32_t> const& atoms);
     // Makes every atom of c that cannot be founded from outside c through rules that can still
     // fire false; false (inconsistent) when such an atom is true or must-be-true. The atoms made
     // false are queued on propagationQueue for the next pass.

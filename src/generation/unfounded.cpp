@@ -42,12 +42,27 @@ inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsign
 }  // namespace
 
 void MODEL_GENERATOR::pushComponent(unsigned c) {
-    if (c >= gusQueued.size()) return;  // an atom outside every component
-    if (!groundGraph->hasSelfRecursiveRule(c) && groundGraph->getComponentSize(c) < 2) return;
-    if (!groundGraph->isHCF(c)) return;
-    if (gusQueued[c]) return;
+    // c is out of range for an atom outside every component.
+    if (c >= gusEligible_.size() || !gusEligible_[c] || gusQueued[c]) return;
     gusQueue.push_back(c);
     gusQueued[c] = 1;
+}
+
+template <class Founded>
+bool MODEL_GENERATOR::falsifyUnfounded(unsigned c, GINTERPRET& g, Founded founded) {
+    for (unsigned a : groundGraph->getComponentNodes(c)) {
+        if (founded(a) || isAggregateAtom_[a]) continue;
+        unsigned const v = val(g, a);
+        if (v >= MBT) return false;  // a true or must-be-true atom without foundation
+        if (v != FALSE_V) assign(g, a, FALSE);
+    }
+    return true;
+}
+
+void MODEL_GENERATOR::recordFoundation(unsigned c, std::vector<std::uint32_t> const& atoms) {
+    std::copy(atoms.begin(), atoms.end(), gusFoundation_.begin() + gusFoundationBegin_[c]);
+    gusFoundationSize_[c] = static_cast<std::uint32_t>(atoms.size());
+    gusFoundationValid_[c] = 1;
 }
 
 void MODEL_GENERATOR::clearPropagationQueues() {
@@ -162,17 +177,10 @@ int MODEL_GENERATOR::refound(unsigned c, GINTERPRET& g) {
         gusPending_.resize(kept);
     }
     // The unfounded atoms, in graph order as the full computation takes them.
-    if (!gusPending_.empty())
-        for (unsigned a : groundGraph->getComponentNodes(c)) {
-            if (gusStamp_[a] == epoch || isAggregateAtom_[a]) continue;
-            unsigned const v = val(g, a);
-            if (v >= MBT) return 0;
-            if (v != FALSE_V) assign(g, a, FALSE);
-        }
-    std::copy(gusRefounded_.begin(), gusRefounded_.end(),
-              gusFoundation_.begin() + gusFoundationBegin_[c]);
-    gusFoundationSize_[c] = static_cast<std::uint32_t>(gusRefounded_.size());
-    gusFoundationValid_[c] = 1;
+    if (!gusPending_.empty() &&
+        !falsifyUnfounded(c, g, [&](unsigned a) { return gusStamp_[a] == epoch; }))
+        return 0;
+    recordFoundation(c, gusRefounded_);
     return 1;
 }
 
@@ -183,11 +191,11 @@ bool MODEL_GENERATOR::computeGUS(unsigned c, GINTERPRET& g) {
         gusStamp_.assign(GINTERPRET::SIZE, 0);
         gusSeen_.assign(GINTERPRET::SIZE, 0);
     }
+    // A valid record is cleared by refound, which rewrites sources; so is it by the rest here.
     if (gusFoundationValid_[c]) {
         int const r = refound(c, g);
         if (r >= 0) return r == 1;
     }
-    gusFoundationValid_[c] = 0;  // the sources below are rewritten; recorded again on success
     gusFoundedQueue.clear();
     bool someNotFalse = false;
     for (unsigned a : groundGraph->getComponentNodes(c)) {
@@ -213,8 +221,7 @@ bool MODEL_GENERATOR::computeGUS(unsigned c, GINTERPRET& g) {
         }
     }
     if (!someNotFalse) {
-        gusFoundationSize_[c] = 0;
-        gusFoundationValid_[c] = 1;
+        recordFoundation(c, gusFoundedQueue);  // nothing founded: the queue is empty
         return true;
     }
     return propagateGUS(c, g);
@@ -239,21 +246,12 @@ bool MODEL_GENERATOR::propagateGUS(unsigned c, GINTERPRET& g) {
             gusFoundedQueue.push_back(h);
         }
     }
-    for (unsigned a : groundGraph->getComponentNodes(c)) {
-        if (gusInterpretation[a] != UNDEFINED || isAggregateAtom_[a]) continue;
-        unsigned const v = val(g, a);
-        if (v >= MBT) {  // a true or must-be-true atom without foundation
-            gusFoundedQueue.clear();
-            return false;
-        }
-        if (v != FALSE_V) assign(g, a, FALSE);
-    }
+    // Atoms marked false at the start are still false: only the founded ones are skipped.
+    bool const ok = falsifyUnfounded(
+        c, g, [&](unsigned a) { return gusInterpretation[a] == TRUE_FROM_UNDEFINED; });
     // The founded atoms in the order they were founded, each with the rule that founded it
-    // from atoms founded before it: the foundation that foundationHolds checks next time.
-    std::copy(gusFoundedQueue.begin(), gusFoundedQueue.end(),
-              gusFoundation_.begin() + gusFoundationBegin_[c]);
-    gusFoundationSize_[c] = static_cast<std::uint32_t>(gusFoundedQueue.size());
-    gusFoundationValid_[c] = 1;
+    // from atoms founded before it: the foundation refound starts from next time.
+    if (ok) recordFoundation(c, gusFoundedQueue);
     gusFoundedQueue.clear();
-    return true;
+    return ok;
 }
