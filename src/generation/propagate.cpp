@@ -377,23 +377,13 @@ bool MODEL_GENERATOR::Propagate_DeriveFromRule(std::uint32_t ri, GINTERPRET& g) 
             if (val(g, literalAtoms[p]) == want) return p;
         return -1;
     };
-    if (r.mbtPosBody > 0) {
-        // The body holds must-be-true atoms: what is derived is must-be-true only.
-        if (r.undefHead == 1) {
-            long long p = firstWith(s.begin, s.headEnd, UNDEF);
-            if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
-        } else if (r.undefPosBody - r.mbtPosBody == 1) {
-            long long p = firstWith(s.headEnd, s.posEnd, UNDEF);
-            if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(FALSE_V));
-        } else if (r.undefNegBody == 1) {
-            long long p = firstWith(s.posEnd, s.end, UNDEF);
-            if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
-        } else {
-            return false;
-        }
-        return true;
-    }
-    if (r.undefHead == 1) {
+    // With must-be-true atoms in the body, a head atom derived is must-be-true only; body
+    // derivations are the same either way (the open positive count excludes must-be-true atoms,
+    // none when mbtPosBody is 0).
+    if (r.undefHead == 1 && r.mbtPosBody > 0) {
+        long long p = firstWith(s.begin, s.headEnd, UNDEF);
+        if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
+    } else if (r.undefHead == 1) {
         for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
             unsigned h = literalAtoms[p];
             unsigned v = val(g, h);
@@ -406,7 +396,7 @@ bool MODEL_GENERATOR::Propagate_DeriveFromRule(std::uint32_t ri, GINTERPRET& g) 
                 break;
             }
         }
-    } else if (r.undefPosBody == 1) {
+    } else if (r.undefPosBody - r.mbtPosBody == 1) {
         long long p = firstWith(s.headEnd, s.posEnd, UNDEF);
         if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(FALSE_V));
     } else if (r.undefNegBody == 1) {
