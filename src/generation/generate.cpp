@@ -68,7 +68,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(
         if (gusActive) {
             gusQueued.assign(C, 0);
             for (unsigned c = 0; c < C; ++c) pushComponent(c);
-            atomComponent_ = groundGraph->getNodeComponents();
             gusPosBodyCount.assign(programRules.size(), 0);
             gusUseful.assign(programRules.size(), 0);
             gusCountComponent_.assign(programRules.size(), ~0u);

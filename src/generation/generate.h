@@ -206,7 +206,6 @@ public:
     // not founded yet, and whether the rule can still found its head atom in the component.
     std::vector<std::uint32_t> gusPosBodyCount;
     std::vector<unsigned char> gusUseful;
-    std::vector<unsigned> atomComponent_;      // per ground atom: its component, or none
     // Per rule: the component last asked of countPosBodyOccInC (~0u none) and its answer.
     mutable std::vector<unsigned> gusCountComponent_, gusCountValue_;
     // The foundation of each component's last successful computation: its founded atoms in
@@ -254,9 +253,11 @@ public:
     unsigned countPosBodyOccInC(unsigned c, std::uint32_t r) const;
     // Position (in literalAtoms) of r's first head atom in c; the head's end when none.
     std::uint32_t findHeadGatomInC(unsigned c, std::uint32_t r) const;
-    unsigned componentOf(unsigned a) const {
-        return a < atomComponent_.size() ? atomComponent_[a] : ~0u;
-    }
+    // Pre: groundGraph exists. The component of atom a, or all bits set for an atom that is
+    // no node.
+    unsigned componentOf(unsigned a) const;
+    // Pre: groundGraph exists. Some head atom of rule r other than a lies in a's component.
+    bool sameComponentInHead(std::uint32_t r, unsigned a) const;
     // Empties propagationQueue and, when active, gusQueue with its marks (after a failure).
     void clearPropagationQueues();
 

@@ -10,6 +10,7 @@
 #include "generation/generate.h"
 
 #include "driver/exit.h"
+#include "model/depgraph.h"
 
 namespace {
 
@@ -131,14 +132,6 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
 void MODEL_GENERATOR::orderOccurrencesByComponent() {
     unsigned const n = GINTERPRET::SIZE;
     std::vector<std::uint32_t> same, other;
-    auto sameComponentInHead = [&](std::uint32_t r, unsigned a) {
-        unsigned const c = componentOf(a);
-        if (c == ~0u) return false;
-        Shape const& s = ruleShapes[r];
-        for (std::uint32_t p = s.begin; p < s.headEnd; ++p)
-            if (literalAtoms[p] != a && componentOf(literalAtoms[p]) == c) return true;
-        return false;
-    };
     for (OccurrenceList* list : {&headOccurrences, &posBodyOccurrences}) {
         list->prefix.assign(n, 0);
         for (unsigned a = 0; a < n; ++a) {
@@ -154,6 +147,15 @@ void MODEL_GENERATOR::orderOccurrencesByComponent() {
             list->prefix[a] = static_cast<std::uint32_t>(same.size());
         }
     }
+}
+
+bool MODEL_GENERATOR::sameComponentInHead(std::uint32_t r, unsigned a) const {
+    unsigned const c = componentOf(a);
+    if (c == DEPGRAPH<GATOM>::NO_COMPONENT) return false;
+    Shape const& s = ruleShapes[r];
+    for (std::uint32_t p = s.begin; p < s.headEnd; ++p)
+        if (literalAtoms[p] != a && componentOf(literalAtoms[p]) == c) return true;
+    return false;
 }
 
 bool MODEL_GENERATOR::initialiseRules(GINTERPRET const& g) {

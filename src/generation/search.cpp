@@ -361,16 +361,8 @@ bool MODEL_GENERATOR::isPositivePT(unsigned a, GINTERPRET const& g) const {
     if (val(g, a) != UNDEF) return false;
     if (aggregatesOccur && isAggregateAtom_[a]) {
         if (!groundGraph) return false;
-        unsigned c = groundGraph->getAtomComponent(GATOM(a), false);
-        if (c == DEPGRAPH<GATOM>::NO_COMPONENT) return false;
-        auto const& comp = groundGraph->getNodeComponents();
-        for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
-            Shape const s = ruleShapes[*p];
-            for (std::uint32_t q = s.begin; q < s.headEnd; ++q) {
-                unsigned h = literalAtoms[q];
-                if (h != a && h < comp.size() && comp[h] == c) return true;
-            }
-        }
+        for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p)
+            if (sameComponentInHead(*p, a)) return true;
         return false;
     }
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {

@@ -41,6 +41,11 @@ inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsign
 
 }  // namespace
 
+unsigned MODEL_GENERATOR::componentOf(unsigned a) const {
+    std::vector<unsigned> const& components = groundGraph->getNodeComponents();
+    return a < components.size() ? components[a] : DEPGRAPH<GATOM>::NO_COMPONENT;
+}
+
 void MODEL_GENERATOR::pushComponent(unsigned c) {
     // c is out of range for an atom outside every component.
     if (c >= gusEligible_.size() || !gusEligible_[c] || gusQueued[c]) return;
