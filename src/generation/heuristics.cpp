@@ -93,6 +93,20 @@ void eachLevel(COST* r, COST const* o, F f) {
         r->setValue(i, f(r->getValue(i), o->getValue(i)));
 }
 
+// h with the number n combined into every count (countOp) and every cost level (costOp).
+template <class CountOp, class CostOp>
+HeuristicCounters withNumber(HeuristicCounters const& h, int n, CountOp countOp, CostOp costOp) {
+    HeuristicCounters r(h);
+    HeuristicCounters k;
+    k.mbtRemoved = k.mbt2Removed = k.mbt3Removed = k.mbtAdded = k.mbt2Added = k.mbt3Added = n;
+    k.satisfiedRules = k.satisfiedClosed = k.closedRules = k.assigned = n;
+    eachCount(r, k, countOp);
+    for (COST* c : {r.cost, r.satisfiedWeight})
+        if (c)
+            for (unsigned i = 0; i < c->getLevels(); ++i) c->setValue(i, costOp(c->getValue(i), n));
+    return r;
+}
+
 [[noreturn]] void invalidCriterion(unsigned c) {
     std::cerr << c << ": Invalid heuristic comparison index." << std::endl;
     SafeExit(1);
@@ -188,28 +202,11 @@ HeuristicCounters HeuristicCounters::operator*(HeuristicCounters const& o) const
 }
 
 HeuristicCounters HeuristicCounters::operator+(int n) const {
-    HeuristicCounters r(*this);
-    HeuristicCounters k;
-    k.mbtRemoved = k.mbt2Removed = k.mbt3Removed = k.mbtAdded = k.mbt2Added = k.mbt3Added = n;
-    k.satisfiedRules = k.satisfiedClosed = k.closedRules = k.assigned = n;
-    eachCount(r, k, sadd);
-    for (COST* c : {r.cost, r.satisfiedWeight})
-        if (c)
-            for (unsigned i = 0; i < c->getLevels(); ++i) c->setValue(i, cplus(c->getValue(i), n));
-    return r;
+    return withNumber(*this, n, sadd, cplus);
 }
 
 HeuristicCounters HeuristicCounters::operator*(int n) const {
-    HeuristicCounters r(*this);
-    HeuristicCounters k;
-    k.mbtRemoved = k.mbt2Removed = k.mbt3Removed = k.mbtAdded = k.mbt2Added = k.mbt3Added = n;
-    k.satisfiedRules = k.satisfiedClosed = k.closedRules = k.assigned = n;
-    eachCount(r, k, smul);
-    for (COST* c : {r.cost, r.satisfiedWeight})
-        if (c)
-            for (unsigned i = 0; i < c->getLevels(); ++i)
-                c->setValue(i, ctimes(c->getValue(i), n));
-    return r;
+    return withNumber(*this, n, smul, ctimes);
 }
 
 // --- HeuristicItem ------------------------------------------------------------------------
