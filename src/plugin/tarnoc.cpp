@@ -58,13 +58,11 @@ CONSTANT::CONSTANT(char const* s, bool isStr) : type(isStr ? STRING : SYMBOL), t
 
 CONSTANT::CONSTANT(int const& v) : type(INTEGER), value(v) {}
 
-CONSTANT::CONSTANT(CONSTANT const& other) : type(NULLVALUE), text(nullptr)
+// Precondition: this holds no text. Takes other's value; a text changes owner and other is
+// left null.
+void CONSTANT::takeFrom(CONSTANT& other) noexcept
 {
-    copyFrom(other);
-}
-
-CONSTANT::CONSTANT(CONSTANT&& other) noexcept : type(other.type), text(nullptr)
-{
+    type = other.type;
     if (type == INTEGER) {
         value = other.value;
     } else {
@@ -72,6 +70,16 @@ CONSTANT::CONSTANT(CONSTANT&& other) noexcept : type(other.type), text(nullptr)
         other.type = NULLVALUE;
         other.text = nullptr;
     }
+}
+
+CONSTANT::CONSTANT(CONSTANT const& other) : type(NULLVALUE), text(nullptr)
+{
+    copyFrom(other);
+}
+
+CONSTANT::CONSTANT(CONSTANT&& other) noexcept : type(NULLVALUE), text(nullptr)
+{
+    takeFrom(other);
 }
 
 CONSTANT& CONSTANT::operator=(CONSTANT const& other)
@@ -87,14 +95,7 @@ CONSTANT& CONSTANT::operator=(CONSTANT&& other) noexcept
 {
     if (this != &other) {
         release();
-        type = other.type;
-        if (type == INTEGER) {
-            value = other.value;
-        } else {
-            text = other.text;
-            other.type = NULLVALUE;
-            other.text = nullptr;
-        }
+        takeFrom(other);
     }
     return *this;
 }

@@ -56,6 +56,7 @@ public:
 private:
     void release();                               // frees an owned text; leaves the value null
     void copyFrom(CONSTANT const& other);         // precondition: this holds no text
+    void takeFrom(CONSTANT& other) noexcept;      // the same, moving; other is left null
 
     int type;
     union {
