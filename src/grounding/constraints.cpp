@@ -77,32 +77,30 @@ bool GroundingState::ignoreConstraint(CONSTRAINT const& c) const {
     return true;
 }
 
-void GroundingState::InstantiateConstraint(CONSTRAINT const& c, unsigned iteration) {
+template <class Clause, class Add>
+void GroundingState::instantiateConstraintBody(Clause const& c, int kind, unsigned iteration,
+                                               Add add) {
     useDelta = false;
     std::vector<LitInfo> lits = describeBody(c);
     currentBody = &lits;
     bool changed = false;
     if (lits.empty()) {
-        AddToGroundCONSTRAINTS(c);
+        add(c);
     } else {
         OrderedBody body(lits, sizeI.data(), nullptr, solved.get(), true, iteration);
-        if (!body.noGround()) InstantiateBody(body, 1, false, &c, changed, ~0u, 0);
+        if (!body.noGround()) InstantiateBody(body, kind, false, &c, changed, ~0u, 0);
     }
     currentBody = nullptr;
 }
 
+void GroundingState::InstantiateConstraint(CONSTRAINT const& c, unsigned iteration) {
+    instantiateConstraintBody(c, 1, iteration,
+                              [this](CONSTRAINT const& k) { AddToGroundCONSTRAINTS(k); });
+}
+
 void GroundingState::InstantiateWeakConstraint(WEAKCONSTRAINT const& w, unsigned iteration) {
-    useDelta = false;
-    std::vector<LitInfo> lits = describeBody(w);
-    currentBody = &lits;
-    bool changed = false;
-    if (lits.empty()) {
-        AddToGroundWEAKCONSTRAINTS(w);
-    } else {
-        OrderedBody body(lits, sizeI.data(), nullptr, solved.get(), true, iteration);
-        if (!body.noGround()) InstantiateBody(body, 2, false, &w, changed, ~0u, 0);
-    }
-    currentBody = nullptr;
+    instantiateConstraintBody(w, 2, iteration,
+                              [this](WEAKCONSTRAINT const& k) { AddToGroundWEAKCONSTRAINTS(k); });
 }
 
 void GroundingState::AddToGroundCONSTRAINTS(CONSTRAINT const& c) {

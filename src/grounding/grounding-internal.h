@@ -245,6 +245,10 @@ struct GroundingState {
     void SimplifyGroundIDB();
 
     // --- constraints (constraints.cpp) ---------------------------------------------------
+    // The join over the body of a constraint (kind 1) or weak constraint (kind 2); a body
+    // without literals goes to `add` as it stands.
+    template <class Clause, class Add>
+    void instantiateConstraintBody(Clause const& c, int kind, unsigned iteration, Add add);
     void InstantiateConstraint(CONSTRAINT const& c, unsigned iteration);
     void InstantiateWeakConstraint(WEAKCONSTRAINT const& c, unsigned iteration);
     void AddToGroundCONSTRAINTS(CONSTRAINT const& c);
