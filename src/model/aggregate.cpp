@@ -109,23 +109,23 @@ int AGGREGATEFUNCTION::checkedInt(const TERM& value) {
     std::exit(1);
 }
 
+// Ends the run: a bound of the named aggregate left the 64-bit range.
+[[noreturn]] static void aggregateOverflow(const char* function) {
+    std::cout.flush();
+    std::cerr << "Error: the value of a " << function
+              << " aggregate exceeds the representable range." << std::endl;
+    std::exit(1);
+}
+
 int64_t AGGREGATEFUNCTION::checkedMul(int64_t a, int64_t b) {
     int64_t r;
-    if (__builtin_mul_overflow(a, b, &r)) {
-        std::cout.flush();
-        std::cerr << "Error: the value of a #times aggregate exceeds the representable range." << std::endl;
-        std::exit(1);
-    }
+    if (__builtin_mul_overflow(a, b, &r)) aggregateOverflow("#times");
     return r;
 }
 
 static int64_t checkedAdd(int64_t a, int64_t b) {
     int64_t r;
-    if (__builtin_add_overflow(a, b, &r)) {
-        std::cout.flush();
-        std::cerr << "Error: the value of a #sum aggregate exceeds the representable range." << std::endl;
-        std::exit(1);
-    }
+    if (__builtin_add_overflow(a, b, &r)) aggregateOverflow("#sum");
     return r;
 }
 
