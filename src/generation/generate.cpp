@@ -70,8 +70,6 @@ MODEL_GENERATOR::MODEL_GENERATOR(
             for (unsigned c = 0; c < C; ++c) pushComponent(c);
             gusPosBodyCount.assign(programRules.size(), 0);
             gusUseful.assign(programRules.size(), 0);
-            gusCountComponent_.assign(programRules.size(), ~0u);
-            gusCountValue_.assign(programRules.size(), 0);
             gusFoundationBegin_.assign(C, 0);
             std::uint32_t room = 0;
             for (unsigned c = 0; c < C; ++c) {

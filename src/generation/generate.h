@@ -206,8 +206,6 @@ public:
     // not founded yet, and whether the rule can still found its head atom in the component.
     std::vector<std::uint32_t> gusPosBodyCount;
     std::vector<unsigned char> gusUseful;
-    // Per rule: the component last asked of countPosBodyOccInC (~0u none) and its answer.
-    mutable std::vector<unsigned> gusCountComponent_, gusCountValue_;
     // The foundation of each component's last successful computation: its founded atoms in
     // founding order, in gusFoundation_ from gusFoundationBegin_[c] (room for every atom of
     // the component), gusFoundationSize_[c] of them; valid while gusFoundationValid_[c].

@@ -99,24 +99,18 @@ bool MODEL_GENERATOR::usefulRule(unsigned c, GINTERPRET const& g, std::uint32_t 
 }
 
 unsigned MODEL_GENERATOR::countPosBodyOccInC(unsigned c, std::uint32_t r) const {
-    // The count depends only on the rule and the component, both fixed: it is remembered for
-    // the last component asked (a rule is nearly always asked for one component only).
-    if (gusCountComponent_[r] == c) return gusCountValue_[r];
     Shape const& sh = ruleShapes[r];
     unsigned n = 0;
     for (std::uint32_t p = sh.headEnd; p < sh.posEnd; ++p) {
         unsigned const b = literalAtoms[p];
         if (componentOf(b) == c && !isAggregateAtom_[b]) ++n;
     }
-    gusCountComponent_[r] = c;
-    gusCountValue_[r] = n;
     return n;
 }
 
 std::uint32_t MODEL_GENERATOR::findHeadGatomInC(unsigned c, std::uint32_t r) const {
     Shape const& sh = ruleShapes[r];
     std::uint32_t p = sh.begin;
-    if (sh.headEnd - p == 1) return componentOf(literalAtoms[p]) == c ? p : sh.headEnd;
     while (p < sh.headEnd && componentOf(literalAtoms[p]) != c) ++p;
     return p;
 }
