@@ -14,8 +14,8 @@
 #include <iostream>
 #include <memory>
 
+#include "base/exit.h"
 #include "driver/answers.h"
-#include "driver/exit.h"
 #include "driver/query.h"
 #include "driver/rewrite.h"
 #include "driver/stats.h"

@@ -3,8 +3,8 @@
 // The built-ins implemented inside the program are registered first, so that
 // the option scan can already check names against them; then the command line
 // is read, and the pipeline runs to the end of the process.
+#include "base/exit.h"
 #include "driver/answers.h"
-#include "driver/exit.h"
 #include "driver/options.h"
 #include "driver/pipeline.h"
 

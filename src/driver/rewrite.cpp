@@ -8,7 +8,7 @@
 // ("==", "#int"), built-in literals bound to oracles, and aggregates.
 #include "driver/rewrite.h"
 
-#include "driver/exit.h"
+#include "base/exit.h"
 #include "driver/options.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 #include "generation/generate.h"
 #include "model/aggregate.h"
 

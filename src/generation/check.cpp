@@ -5,8 +5,8 @@
 #include <chrono>
 #include <iostream>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "base/exit.h"
+#include "base/settings.h"
 #include "generation/generate.h"
 #include "generation/modelcheck.h"
 #include "model/depgraph.h"

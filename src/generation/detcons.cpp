@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <iostream>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "generation/check.h"
 #include "generation/generate.h"
 #include "model/program.h"

@@ -6,8 +6,8 @@
 
 #include <iostream>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "base/exit.h"
+#include "base/settings.h"
 #include "model/depgraph.h"
 
 MODEL_GENERATOR::MODEL_GENERATOR(

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <limits>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 // a rebuild clears word by word.
 #include "generation/generate.h"
 
-#include "driver/options.h"
+#include "base/settings.h"
 
 namespace {
 

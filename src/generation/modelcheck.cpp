@@ -18,8 +18,8 @@
 #include <chrono>
 #include <utility>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "base/exit.h"
+#include "base/settings.h"
 #include "generation/check.h"
 #include "generation/generate.h"
 #include "generation/satz.h"

@@ -9,7 +9,7 @@
 // costs time in proportion to what the level changed.
 #include "generation/generate.h"
 
-#include "driver/exit.h"
+#include "base/exit.h"
 #include "model/depgraph.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 
 namespace {
 

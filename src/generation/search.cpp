@@ -15,7 +15,7 @@
 // rule).
 #include "generation/generate.h"
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "generation/check.h"
 #include "model/depgraph.h"
 

@@ -11,7 +11,7 @@
 // ends the run with a clear error rather than wrapping into a wrong optimum.
 #include <iostream>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 #include "generation/generate.h"
 
 namespace {

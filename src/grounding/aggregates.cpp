@@ -21,7 +21,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 #include "grounding/grounding-internal.h"
 #include "model/print.h"
 

@@ -9,7 +9,7 @@
 // when grounding ends.
 #include <iostream>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 #include "grounding/dictionary.h"
 #include "grounding/grounding-internal.h"
 #include "model/print.h"

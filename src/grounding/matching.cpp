@@ -6,8 +6,8 @@
 // when X and Y differ, `not #int(X)` exactly when X is not an integer.
 #include <iostream>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "base/exit.h"
+#include "base/settings.h"
 #include "grounding/grounding-internal.h"
 
 namespace grounding {

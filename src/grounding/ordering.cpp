@@ -10,8 +10,8 @@
 #include <climits>
 #include <iostream>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "base/exit.h"
+#include "base/settings.h"
 #include "grounding/grounding-internal.h"
 
 namespace grounding {

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "base/exit.h"
+#include "base/settings.h"
 #include "grounding/dictionary.h"
 #include "grounding/grounding-internal.h"
 #include "grounding/oracles.h"

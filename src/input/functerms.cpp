@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "input/builders.h"
 #include "input/builtins.h"
 #include "input/library.h"

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "input/builtins.h"
 #include "model/atom.h"
 

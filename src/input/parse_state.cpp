@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/options.h"
+#include "base/settings.h"
 
 char const* parser_file = nullptr;
 unsigned parser_line = 0;

@@ -129,7 +129,7 @@ void checkMaxintDefined();
 #include <iostream>
 #include <string>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "input/aggregate_literals.h"
 #include "input/builders.h"
 #include "input/functerms.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 
 AGGREGATEFUNCTION::SETTABLE AGGREGATEFUNCTION::h2iAggregateSetTable;
 AGGREGATEFUNCTION::SETTABLE& AGGREGATEFUNCTION::i2hAggregateSetTable = AGGREGATEFUNCTION::h2iAggregateSetTable;

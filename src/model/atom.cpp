@@ -5,8 +5,8 @@
 #include <iostream>
 #include <string>
 
-#include "driver/exit.h"
-#include "driver/options.h"
+#include "base/exit.h"
+#include "base/settings.h"
 #include "model/aggregate.h"
 
 PREDICATE_NAMES ATOM::Predicates;

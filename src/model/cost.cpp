@@ -5,7 +5,7 @@
 #include <iomanip>
 #include <iostream>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 
 void COST::add(unsigned i, uint64_t weight) {
     uint64_t sum;

@@ -19,7 +19,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 #include "model/aggregate.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "plugin/tarnoc.h"
 
 NAMESTABLE<NAMES_ITEM> TERM::Strings;

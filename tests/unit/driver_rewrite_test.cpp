@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "driver/rewrite.h"
 #include "parser_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "generation/generate.h"
 #include "generation/heuristics.h"
 #include "model/atom.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "generation/generate.h"
 #include "model/atom.h"
 #include "model/interpret.h"

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "grounding/grounding-internal.h"
 #include "grounding/grounding.h"
 #include "model/depgraph.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "input/parse_state.h"
 #include "input/parser.tab.h"
 #include "input/scanner.h"

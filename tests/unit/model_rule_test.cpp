@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "model/aggregate.h"
 #include "model/print.h"
 #include "model/rule.h"

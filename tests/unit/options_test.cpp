@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/exit.h"
+#include "base/exit.h"
 #include "driver/options.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "input/builders.h"
 #include "input/builtins.h"
 #include "input/functerms.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "driver/stats.h"
 #include "model/aggregate.h"
 

@@ -2,7 +2,7 @@
 // diagnosis options and input files, so reaching one is a broken invariant.
 #include "frontends/diagnosis/diag.h"
 
-#include "driver/exit.h"
+#include "base/exit.h"
 
 FILE* diagyyin = nullptr;
 bool diagParseLiterals = false;

@@ -2,7 +2,7 @@
 // planning options (FrontendAvailable), so reaching one is a broken invariant.
 #include "frontends/planning/plan.h"
 
-#include "driver/exit.h"
+#include "base/exit.h"
 
 FILE* planyyin = nullptr;
 unsigned planCheckCounter = 0;

@@ -2,7 +2,7 @@
 // reaching one is a broken invariant.
 #include "frontends/sql/sql.h"
 
-#include "driver/exit.h"
+#include "base/exit.h"
 
 FILE* sqlyyin = nullptr;
 

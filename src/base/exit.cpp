@@ -1,11 +1,11 @@
 // SafeExit and InternalError: the two orderly ways out of the process.
-#include "driver/exit.h"
+#include "base/exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
-#include "driver/options.h"
+#include "base/settings.h"
 
 namespace {
 // Where users are asked to report internal errors; the one place it is named.
