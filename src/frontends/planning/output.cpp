@@ -180,9 +180,7 @@ bool PlanCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G) 
     if (!(FPlan & 1)) {
         std::cout << "\nCheck whether that plan is secure (y/n)? ";
         if (answerYes()) {
-            if (!SecurePlanningAvailable())
-                std::cout << "The security check is not available in this build." << std::endl;
-            else if (checkPlan(*G, GroundIDB, GroundConstraints, FPcheck))
+            if (checkPlan(*G, GroundIDB, GroundConstraints, FPcheck))
                 std::cout << "The plan is secure." << std::endl;
             else
                 std::cout << "The plan is NOT secure." << std::endl;
