@@ -20,7 +20,8 @@ the program runs. `--- stdout` and `--- stderr` are compared exactly; an absent
 one must be empty. Modifiers: `sets` compares the output as a set of lines in
 which every brace group `{a, b}` is a set of atoms (for answer sets whose order
 is not fixed); `contains` requires each expected line to occur in the output;
-`any` does not check. `--- exit N` gives the status (0 when absent).
+`any` does not check; `noeol` compares exactly an output whose last line has no line end
+(a prompt). `--- exit N` gives the status (0 when absent).
 Lines of a file before its first `===` are comments.
 """
 import argparse
@@ -157,6 +158,8 @@ def check(what, mode, expected, actual):
         ok = all(l in actual for l in expected.splitlines())
     elif mode == 'exact':
         ok = expected == actual
+    elif mode == 'noeol':
+        ok = expected[:-1] == actual
     else:
         return f'unknown mode {mode!r} for {what}'
     if ok:
