@@ -37,9 +37,6 @@ void constrainNumberOfActions();
 /// the check method (0: method 1, 1: method 2) over the given ground program.
 bool checkPlan(const GINTERPRET& candidate, const std::vector<GRULE>& rules,
                const std::vector<GCONSTRAINT>& constraints, unsigned method);
-/// False when secure planning (a security label, check or question) cannot be
-/// served by this build; the driver then refuses the run.
-bool SecurePlanningAvailable();
 
 extern unsigned planCheckCounter;  // secure checks run (statistics)
 extern unsigned planCacheHit;      // plan-cache hits (statistics)

@@ -306,8 +306,6 @@ void constrainNumberOfActions() {
 }
 
 void PlanCallbackAfterParsing() {
-    if (!SecurePlanningAvailable() && ((FPlan & 1) || FPsoundcheck >= 0 || FPcompletecheck >= 0))
-        refuse("Secure planning is not available in this build.");
     checkBackground();
     execCyclic = executabilityCyclic();
     translateCosts();
