@@ -40,10 +40,10 @@ def split_top(text):
     return parts
 
 
-def run_planner(qorvel, files, extra=()):
+def run_planner(qorvel, files, extra=(), mode='-FPopt'):
     """The printed plans: a list of (states, steps, cost) with states a list of
     sets of atoms, steps a list of tuples of actions and cost an int or None."""
-    args = [qorvel, '-FPopt', '-silent', '-n=0', *extra] + [os.path.join(HERE, f) for f in files]
+    args = [qorvel, mode, '-silent', '-n=0', *extra] + [os.path.join(HERE, f) for f in files]
     r = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
     if r.returncode != 0:
         raise SystemExit(f'{" ".join(args)}: status {r.returncode}\n{r.stderr}')
@@ -230,6 +230,67 @@ class Travel(Domain):
         return 10 if a.startswith('fly') else 2
 
 
+class Bomb(Domain):
+    """The bomb in the toilet; the initial state is open: any package may be armed."""
+
+    def __init__(self, packages, clogging):
+        self.packages, self.clogging = packages, clogging
+
+    def initial_states(self):
+        for armed in itertools.product([False, True], repeat=len(self.packages)):
+            yield (frozenset(p for p, a in zip(self.packages, armed) if a), False)
+
+    def actions(self, s):
+        armed, clogged = s
+        dunks = [] if clogged else [f'dunk({p})' for p in self.packages]
+        return dunks + (['flush'] if self.clogging else [])
+
+    def apply(self, s, a):
+        armed, clogged = s
+        if a == 'flush':
+            return (armed, False)
+        return (armed - {a[5:-1]}, self.clogging)
+
+    def goal(self, s):
+        return not s[0]
+
+    def succeeds_from(self, init, steps):
+        self.init = init
+        sim = self.simulate(steps)
+        return sim is not None and self.goal(sim[0][-1])
+
+    def secure(self, steps):
+        return all(self.succeeds_from(i, steps) for i in self.initial_states())
+
+    def all_secure_plans(self, length):
+        steps = [()] + [(a,) for a in [f'dunk({p})' for p in self.packages] + (['flush'] if self.clogging else [])]
+        return {seq for seq in itertools.product(steps, repeat=length) if self.secure(list(seq))}
+
+
+def check_conformant(name, bomb, qorvel, files, length, failures):
+    """Secure planning prints exactly the plans that succeed from every initial
+    state; some plan of optimistic planning fails from one of them."""
+    extra = [f'-planlength={length}']
+    secure = run_planner(qorvel, files, extra, mode='-FPsec')
+    printed = {tuple(steps) for _, steps, _ in secure}
+    for steps in printed:
+        if not bomb.secure(list(steps)):
+            failures.append(f'{name}: secure plan {steps} fails from some initial state')
+    expected = bomb.all_secure_plans(length)
+    if printed != expected or len(secure) != len(printed):
+        failures.append(f'{name}: {len(secure)} secure plans printed, {len(expected)} expected')
+    insecure = [steps for _, steps, _ in run_planner(qorvel, files, extra) if tuple(steps) not in expected]
+    if not insecure:
+        failures.append(f'{name}: optimistic planning printed no insecure plan')
+    for steps in insecure:
+        if bomb.secure(steps):
+            failures.append(f'{name}: optimistic plan {steps} was not printed as secure')
+        if not any(bomb.succeeds_from(i, steps) for i in bomb.initial_states()):
+            failures.append(f'{name}: optimistic plan {steps} fails from every initial state')
+    print(f'{name}: {len(printed)} secure plans of length {length}, '
+          f'{len(set(map(tuple, insecure)))} optimistic plans that fail from some initial state')
+
+
 def check_plans(name, domain, plans, expected, failures):
     """Every printed plan simulates to its printed states, reaches the goal, and
     the printed plans are exactly the expected ones (a dict plan -> cost)."""
@@ -293,6 +354,13 @@ def main():
     if any(sum(1 for s in steps if s) == shortest for _, steps, _ in plans):
         failures.append('travel: the cheapest plan should not be the shortest')
     print(f'travel with costs: {len(plans)} cheapest plans of cost {cheapest}')
+
+    for n in (2, 3):
+        packages = [f'p{i}' for i in range(1, n + 1)]
+        check_conformant(f'bomb in the toilet, {n} packages', Bomb(packages, False), a.qorvel,
+                         [f'bomb{n}.dl', 'bomb-noclog.plan'], n, failures)
+        check_conformant(f'bomb in the toilet with clogging, {n} packages', Bomb(packages, True), a.qorvel,
+                         [f'bomb{n}.dl', 'bomb.plan'], 2 * n - 1, failures)
 
     for f in failures:
         print('FAIL ' + f)
