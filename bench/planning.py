@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""Planning benchmark: the blocks world with 8 and 10 blocks.
+"""Planning benchmarks: the blocks world with 8 and 10 blocks, and secure
+plans for the bomb in the toilet with 6 and 10 packages.
 
 qorvel runs the action description of tests/planning/blocks.plan (one move at
 a time) under -FPopt -n=1 at the optimal plan length; clingo runs the same
 domain written directly as a rule program with the time steps as an argument.
 Instances: a tower turned upside down (n moves, all necessary), and two towers
 of n/2 blocks each turned upside down (n moves, many interleavings).
+
+The bomb in the toilet (tests/planning/bomb-noclog.plan, bomb.plan with
+clogging) runs under -FPsec -n=1 at the length of its secure plan; the table
+gives qorvel's time and memory with the number of plan checks and cache hits
+(clingo has no secure planning to compare with).
 
     python3 bench/planning.py [--qorvel PATH] [--timeout SECONDS] [--quick]
 """
@@ -17,6 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
 
 DOMAIN = os.path.join(benchlib.ROOT, 'tests', 'planning', 'blocks.plan')
+BOMB = os.path.join(benchlib.ROOT, 'tests', 'planning', 'bomb-noclog.plan')
+BOMB_CLOGGING = os.path.join(benchlib.ROOT, 'tests', 'planning', 'bomb.plan')
 
 # The same domain for clingo: at most one move per step, a moved block and
 # its destination must be clear, untouched blocks stay where they are.
@@ -90,6 +98,27 @@ def main():
                     cs = cm = None
             rows.append((name, qs, qm, cs, cm))
     benchlib.report(rows)
+
+    print()
+    print(f"{'secure plans':34} {'qorvel s':>9} {'MiB':>7} {'checks/cache hits':>18}")
+    cases = [(n, BOMB, n) for n in ([6] if args.quick else [6, 10])] + [(4, BOMB_CLOGGING, 7)]
+    for n, domain, length in cases:
+        name = f'bomb-{n}' + ('-clogging' if domain == BOMB_CLOGGING else '')
+        dl = benchlib.write_instance(d, name + '.dl', ''.join(f'package(p{i}).\n' for i in range(n)))
+        limit = ['timeout', str(args.timeout)]
+        # The counts are in the statistics on standard error, which measure drops.
+        qs, qm, qrc, out = benchlib.measure(
+            ['sh', '-c', '"$@" 2>&1', 'sh'] + limit +
+            [args.qorvel, '-silent', '-FPsec', '-n=1', '-stats++', f'-planlength={length}', dl, domain],
+            args.timeout + 10)
+        counts = '-'
+        for line in out.decode(errors='replace').splitlines():
+            if line.startswith('Plan sec.checks/cache hits: '):
+                counts = line.split(': ', 1)[1]
+        if qrc not in (0, None) or b'PLAN: ' not in out:
+            qs = qm = None
+        fmt = lambda v, w, p: f'{v:{w}.{p}f}' if v is not None else f"{'-':>{w}}"
+        print(f'{name:34} {fmt(qs, 9, 3)} {fmt(qm, 7, 1)} {counts:>18}')
 
 
 if __name__ == '__main__':
