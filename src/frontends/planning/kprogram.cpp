@@ -45,14 +45,6 @@ void planCountedError(const char* message) {
     ++parser_errors;
 }
 
-std::ostream& print_list(std::ostream& os, const KPARAMS& params, const char* separator) {
-    for (size_t i = 0; i < params.size(); ++i) {
-        if (i) os << separator;
-        os << params[i];
-    }
-    return os;
-}
-
 std::ostream& operator<<(std::ostream& os, const KLITERAL& l) {
     if (l.naf) os << "not ";
     if (l.atom.negated) os << "-";
@@ -61,14 +53,6 @@ std::ostream& operator<<(std::ostream& os, const KLITERAL& l) {
         os << "(";
         print_list(os, l.atom.params, ",");
         os << ")";
-    }
-    return os;
-}
-
-std::ostream& print_list(std::ostream& os, const KLITERALS& literals, const char* separator) {
-    for (size_t i = 0; i < literals.size(); ++i) {
-        if (i) os << separator;
-        os << literals[i];
     }
     return os;
 }

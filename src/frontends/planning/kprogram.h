@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/atom.h"
+#include "model/print.h"
 
 class GATOMSET;
 
@@ -57,9 +58,8 @@ struct KRULE {
 /// Writes the text form of a statement or declaration, for error messages.
 std::ostream& operator<<(std::ostream& os, const KRULE& r);
 /// "not " when naf, "-" when negated, the name, "(" parameters ")" when any.
+/// Parameter and literal lists print with the program printers' print_list.
 std::ostream& operator<<(std::ostream& os, const KLITERAL& l);
-std::ostream& print_list(std::ostream& os, const KPARAMS& params, const char* separator);
-std::ostream& print_list(std::ostream& os, const KLITERALS& literals, const char* separator);
 
 // --- Process-wide state --------------------------------------------------------------------
 extern PREDICATE_NAMES fluents;          // declared fluents, arity = parameters + 1 (time)
