@@ -237,12 +237,20 @@ void integrate_rules(const std::string& head) {
     std::vector<TERM> headArgs;
     for (const Binding* b : s.head_arguments) headArgs.push_back(TERM::variable(b->variable));
 
-    // One body atom per correlation with a binding, in correlation order.
+    // One body atom per correlation, in correlation order. A FROM item that no
+    // column mentions still restricts the result (an empty relation empties
+    // it), so it gets an atom of fresh variables; only a relation without
+    // declared attributes, whose arity is unknown, is left out.
     std::vector<std::pair<std::string, std::vector<TERM>>> atoms;
-    for (const auto& [correlation, attributes] : s.current_bindings) {
-        const std::string& relation = s.correlations[correlation];
+    const std::map<std::string, Binding> unbound;
+    for (const auto& [correlation, relation] : s.correlations) {
+        auto bound = s.current_bindings.find(correlation);
+        const std::map<std::string, Binding>& attributes =
+            bound != s.current_bindings.end() ? bound->second : unbound;
+        const std::vector<std::string>& declared = s.sql_schemata[relation];
+        if (bound == s.current_bindings.end() && declared.empty()) continue;
         std::vector<TERM> args;
-        for (const std::string& attribute : s.sql_schemata[relation]) {
+        for (const std::string& attribute : declared) {
             auto a = attributes.find(attribute);
             args.push_back(TERM::variable(a != attributes.end() ? a->second.variable
                                                                 : s.variable_names.counter++));

@@ -3,8 +3,7 @@
 // A relation is a predicate whose argument positions are named by a
 // "DATALOG SCHEMA" declaration (or by the column list of a WITH element).
 // Every SELECT block becomes one rule appended to IDB: the select list gives
-// the head arguments, the FROM items referred to by some column give the body
-// atoms, and the "="-conditions of the WHERE clause identify columns by giving
+// the head arguments, the FROM items give the body atoms, and the "="-conditions of the WHERE clause identify columns by giving
 // them one variable. The SQL parser calls the operations below at fixed points
 // of its grammar; the state they work on lives for one SQL file.
 //
