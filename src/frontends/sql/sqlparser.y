@@ -327,6 +327,7 @@ value
 #undef yyerror
 
 int sqlyyparse() {
+    if (!sqlyyin) sqlyyin = stdin;
     sqlScannerReset();
     return sqlRunParserTables();
 }
