@@ -20,32 +20,15 @@ import argparse
 import os
 import random
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
 
 
-def ensure_sqlite3():
-    path = shutil.which('sqlite3')
-    if path:
-        return path
-    if os.geteuid() == 0:
-        subprocess.run(['apt-get', 'install', '-y', '-qq', 'sqlite3'],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return shutil.which('sqlite3')
-
-
 def closure(scale, seed=1):
-    nodes, edges = int(2000 * scale), int(6000 * scale)
-    rng = random.Random(seed)
-    pairs = set()
-    while len(pairs) < edges:
-        a, b = rng.randrange(nodes), rng.randrange(nodes)
-        if a != b:
-            pairs.add((a, b))
-    tables = {'edge': (['src', 'dst'], sorted(pairs))}
+    arcs = benchlib.random_arcs(int(2000 * scale), int(6000 * scale), seed)
+    tables = {'edge': (['src', 'dst'], arcs)}
     query = ('WITH RECURSIVE tc(a, b) AS (SELECT src, dst FROM edge UNION '
              'SELECT tc.a, edge.dst FROM tc, edge WHERE tc.b = edge.src) SELECT a, b FROM tc')
     return tables, query, ['CREATE INDEX edge_src ON edge(src);']
@@ -108,7 +91,7 @@ def main():
     ap.add_argument('--scale', type=float, default=1.0)
     ap.add_argument('--timeout', type=int, default=600)
     a = ap.parse_args()
-    sqlite = ensure_sqlite3()
+    sqlite = benchlib.ensure_tool('sqlite3', 'sqlite3')
     work = benchlib.tempdir()
     print(f"{'instance':10} {'tuples':>9} {'qorvel s':>9} {'query s':>8} {'MiB':>7} "
           f"{'sqlite s':>9} {'query s':>8} {'MiB':>7} {'ratio':>6} {'q.ratio':>7}")
