@@ -4,9 +4,9 @@
 // when the block ends, its select list and its WHERE clause are bound: every
 // column (correlation, attribute) gets a variable, and each "=" gives the two
 // columns one variable. The rule's head lists the variables of the select
-// items; its body has one atom per correlation that some column refers to,
-// with the column variables at the positions of their attributes and fresh
-// variables elsewhere.
+// items; its body has one atom per FROM item (a relation without declared
+// attributes only when some column refers to it), with the column variables
+// at the positions of their attributes and fresh variables elsewhere.
 //
 // Variables are numbered per block in the order their columns are met;
 // unification renumbers, so numbers may be left unused. The rule model indexes
@@ -37,8 +37,8 @@ struct Binding {
     void unify(const Binding& other);
 };
 
-// Returned by a failed lookup; never changed.
-const Binding dummyBinding;
+// Returned by a failed lookup; no caller writes through it.
+Binding dummyBinding;
 
 // correlation -> attribute -> binding, both in byte order.
 class Bindings : public std::map<std::string, std::map<std::string, Binding>> {
@@ -46,9 +46,9 @@ public:
     // (found, binding); (false, the dummy binding) when either name is absent.
     std::pair<bool, Binding*> lookup(const std::string& correlation, const std::string& attribute) {
         auto c = find(correlation);
-        if (c == end()) return {false, const_cast<Binding*>(&dummyBinding)};
+        if (c == end()) return {false, &dummyBinding};
         auto a = c->second.find(attribute);
-        if (a == c->second.end()) return {false, const_cast<Binding*>(&dummyBinding)};
+        if (a == c->second.end()) return {false, &dummyBinding};
         return {true, &a->second};
     }
     // Enters a binding; an attribute already bound is unified with it instead.
