@@ -19,16 +19,32 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_QORVEL = os.path.join(ROOT, 'build', 'qorvel')
 
 
-def ensure_clingo():
-    """Returns the clingo binary, installing Debian's gringo package when root."""
-    path = shutil.which('clingo')
+def ensure_tool(binary, package):
+    """Returns the path of `binary`, installing the Debian `package` when root."""
+    path = shutil.which(binary)
     if path:
         return path
     if os.geteuid() == 0:
-        subprocess.run(['apt-get', 'install', '-y', '-qq', 'gringo'],
+        subprocess.run(['apt-get', 'install', '-y', '-qq', package],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return shutil.which('clingo')
+        return shutil.which(binary)
     return None
+
+
+def ensure_clingo():
+    """Returns the clingo binary, installing Debian's gringo package when root."""
+    return ensure_tool('clingo', 'gringo')
+
+
+def random_arcs(nodes, arcs, seed):
+    """The sorted arcs (a, b), a != b, of a random directed graph, the same for a given seed."""
+    rng = random.Random(seed)
+    seen = set()
+    while len(seen) < arcs:
+        a, b = rng.randrange(nodes), rng.randrange(nodes)
+        if a != b:
+            seen.add((a, b))
+    return sorted(seen)
 
 
 def measure(cmd, timeout=600):

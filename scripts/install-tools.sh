@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build tools a fresh machine lacks (bison and flex generate the
-# parsers and scanners). As root it installs them; otherwise it prints the
-# command to run and stops.
+# parsers and scanners; sqlite3 is the oracle of the SQL differential test).
+# As root it installs them; otherwise it prints the command to run and stops.
 set -e
 missing=()
-for tool in bison flex cmake g++ make; do
+for tool in bison flex cmake g++ make sqlite3; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 # GoogleTest headers for the unit tests.

@@ -11,7 +11,6 @@ Instances (each generated in a fresh temporary folder, same text for both system
 Usage: python3 bench/grounding/run.py [--qorvel PATH] [--only NAME ...] [--scale F]
 """
 import os
-import random
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
@@ -25,13 +24,7 @@ def chain_closure(n):
 
 
 def random_closure(nodes, edges, seed=7):
-    rnd = random.Random(seed)
-    seen = set()
-    while len(seen) < edges:
-        a, b = rnd.randrange(nodes), rnd.randrange(nodes)
-        if a != b:
-            seen.add((a, b))
-    lines = [f'e({a},{b}).' for a, b in sorted(seen)]
+    lines = [f'e({a},{b}).' for a, b in benchlib.random_arcs(nodes, edges, seed)]
     lines += ['tc(X,Y) :- e(X,Y).', 'tc(X,Z) :- tc(X,Y), e(Y,Z).']
     return '\n'.join(lines) + '\n'
 

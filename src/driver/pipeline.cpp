@@ -507,6 +507,13 @@ void Search(const Run& run, bool hcf, const COST& bound, const COST& initial) {
         SafeExit(0);
     }
 
+    // The SQL front-end prints its tuples only from a program that grounding
+    // decides; with ground rules left there is no single answer to print.
+    if (OptionFrontend == 5) {
+        std::cerr << "The result of the SQL query is not determined by the program:"
+                  << " ground rules are left after grounding." << std::endl;
+        SafeExit(1);
+    }
     Search(run, hcf, bound, initial);
     SafeExit(0);
 }

@@ -1,8 +1,9 @@
-// Hooks of the SQL3 front-end.
+// Hooks of the SQL3 front-end (-FS).
 //
-// The front-end itself is not part of this build: the driver refuses -FS
-// before any of these is reached, and the definitions here end the process as
-// an internal error if one is called.
+// The driver reads every ".sql" file with sqlyyparse, which appends one rule
+// per SELECT block to IDB (frontends/sql/translate.h). After grounding, when no
+// ground rule is left, the driver hands the decided interpretation to
+// SQLCallback, which prints the tuples of the first query of the SQL input.
 #pragma once
 
 #include <cstdio>
