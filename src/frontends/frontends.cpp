@@ -1,8 +1,8 @@
-// Which front-ends this build contains: none of the translating front-ends yet.
-// Plain, brave and cautious reasoning are the driver's own modes.
+// Which front-ends this build contains: the diagnosis front-end (3, 4) besides
+// plain, brave and cautious reasoning, the driver's own modes.
 #include "frontends/frontends.h"
 
-bool FrontendAvailable(int frontend) { return frontend >= 0 && frontend <= 2; }
+bool FrontendAvailable(int frontend) { return frontend >= 0 && frontend <= 4; }
 
 const char* FrontendName(int frontend) {
     switch (frontend) {
