@@ -12,7 +12,8 @@ constraints. The printed diagnoses of each variant must then be exactly:
     plain          every valid S
     single error   every valid S with one hypothesis
     subset minimal every valid S with no valid proper subset
-    minimal cost   every valid S of least total weight
+    minimal cost   every valid S of least total weight (hypotheses listed
+                   once: the cost is charged per true hypothesis atom)
 
 Diagnoses are compared as sets (a diagnosis may be printed once per answer set
 of the theory). Also checks that -n=2 prints two valid diagnoses when there
@@ -54,6 +55,8 @@ class Theory:
         else:
             self.hyps = [f'h{i}' for i in range(n)] if rng.random() < 0.5 else \
                 [f'h{i}' for i in range(n - 1)] + ['p(2)']
+        if rng.random() < 0.25:
+            self.hyps.append(rng.choice(self.hyps))    # the same atom twice
         self.weights = [rng.randint(0, 5) for _ in self.hyps]
         heads = ATOMS
         lines = []
@@ -62,7 +65,7 @@ class Theory:
             lines.append('d(1). d(2). e(2).')
             lines.append(f'{rng.choice(ATOMS)} :- q(X), e(X).')
             lines.append('q(X) :- p(X), d(X).')
-        body_pool = ATOMS + self.hyps
+        body_pool = ATOMS + sorted(set(self.hyps))
         for _ in range(rng.randint(2, 6)):
             disjunctive = family in ('abd', 'reiter') and rng.random() < 0.25
             head = rng.sample(heads, 2 if disjunctive else 1)
@@ -116,13 +119,13 @@ class Theory:
 
 
 def diagnoses(stdout):
-    """The printed diagnoses as a set of frozensets of hypothesis texts, and the record count."""
+    """The printed diagnoses as a set of sorted tuples of hypothesis texts, and the record count."""
     found, records = set(), 0
     for line in stdout.splitlines():
         if not line.startswith('Diagnosis:'):
             continue
         records += 1
-        found.add(frozenset(line[len('Diagnosis:'):].split()))
+        found.add(tuple(sorted(line[len('Diagnosis:'):].split())))
     return found, records
 
 
@@ -138,11 +141,15 @@ def check_theory(qorvel, work, theory, variants):
                 return [f'direct check failed with status {rc}: {err.strip()}']
             if '{' in out:
                 valid.append(frozenset(subset))
-    name = lambda s: frozenset(theory.hyps[i] for i in s)
+    name = lambda s: tuple(sorted(theory.hyps[i] for i in s))
     write(work, 't.dl', theory.program)
     write(work, 't.obs', theory.obs_file())
     for option in variants:
         weighted = option == '-FDmincost'
+        if weighted and len(set(theory.hyps)) < len(theory.hyps):
+            # The weak constraints charge a true hypothesis atom, so an atom
+            # listed twice costs both weights whichever copy is assumed.
+            continue
         write(work, 't.hyp', theory.hyp_file(weighted))
         if option.endswith('single'):
             expected = {name(s) for s in valid if len(s) == 1}

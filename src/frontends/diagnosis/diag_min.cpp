@@ -158,6 +158,18 @@ void CreateNewRule1(RULES& idb) {
     addRule(idb, diagAtom(EQ, {var(VAR_K), var(VAR_K)}), body({pos(diagAtom(HYP, {var(VAR_K)}))}));
 }
 
+// Consistency-based: _eq(i, k). for two hypotheses with the same atom. Such
+// hypotheses are assumed together or not at all (:- h_i, not _sol(i).), so
+// the copy that drops one of them must drop all of them: with the atom still
+// assumed through the other one, the copy would stand for no guess at all,
+// and S could be taken as minimal while S without the whole group is valid.
+void AddSameAtomPairs(RULES& idb, const std::vector<WEIGHTEDATOM>& hyps) {
+    for (unsigned i = 1; i <= hyps.size(); ++i)
+        for (unsigned k = 1; k <= hyps.size(); ++k)
+            if (k != i && hyps[k - 1].atom == hyps[i - 1].atom)
+                addFact(idb, diagAtom(EQ, {diagNumber(i), diagNumber(k)}));
+}
+
 // _isntsol(J) :- _isntsol(I), _succ(I, J), _notobs(J).
 void CreateNewRule2c(RULES& idb) {
     addRule(idb, diagAtom(ISNTSOL, {var(VAR_J)}),
@@ -192,11 +204,22 @@ void CreateNewRule3a(RULES& idb, const std::vector<LITERAL>& obs) {
 }
 
 // _notobs(J) :- =p_i(t_i, J), _hyp(J), not _sol1(i, J).
+// Copy J derives an abnormality it does not assume. Under the preconditions
+// ab heads no theory rule, so =p_i(t_i, J) is derived only from the _sol1
+// atoms of the hypotheses with that same atom: for an atom listed once the
+// body can never hold, and the rule is left out. Such a rule would keep
+// _notobs(J) undefined until every hypothesis is decided, so the search
+// could no longer cut off a non-minimal guess early.
 void MinimalityReiterConstraints(RULES& idb, const std::vector<WEIGHTEDATOM>& hyps) {
-    for (unsigned i = 1; i <= hyps.size(); ++i)
+    for (unsigned i = 1; i <= hyps.size(); ++i) {
+        bool shared = false;
+        for (unsigned k = 1; k <= hyps.size() && !shared; ++k)
+            shared = k != i && hyps[k - 1].atom == hyps[i - 1].atom;
+        if (!shared) continue;
         addRule(idb, diagAtom(NOTOBS, {var(VAR_J)}),
                 body({pos(copyOf(hyps[i - 1].atom, var(VAR_J))), pos(diagAtom(HYP, {var(VAR_J)})),
                       neg(diagAtom(SOL1, {diagNumber(i), var(VAR_J)}))}));
+    }
 }
 
 // _hyp(i). _succ(i-1, i).
@@ -242,6 +265,7 @@ void RewritePos(RULES& idb, size_t rules, const std::vector<WEIGHTEDATOM>& hyps,
     RewriteTheory(idb, rules);
     CreateNewRule(idb);
     CreateNewRule1(idb);
+    if (reiter) AddSameAtomPairs(idb, hyps);
     addFact(idb, diagAtom(FACT, {diagNumber(0)}));
     addRule(idb, diagAtom(ISNTSOL, {var(VAR_X)}), body({pos(diagAtom(FACT, {var(VAR_X)}))}));
     CreateNewRule2c(idb);
