@@ -57,7 +57,7 @@ def cover(h, seed):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
-    ap.add_argument('--timeout', type=int, default=300)
+    ap.add_argument('--timeout', type=int, default=120)
     ap.add_argument('--quick', action='store_true')
     args = ap.parse_args()
     clingo = benchlib.ensure_clingo()
