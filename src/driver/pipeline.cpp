@@ -72,11 +72,10 @@ bool readInputFile(const char* name) {
     if (OptionVerbosity) std::cout << "Reading \"" << name << "\"" << std::endl;
     parser_line = 1;
     if (endsWith(name, ".hyp") || endsWith(name, ".obs")) {
-        // The diagnosis parser is not part of this build; reading the file as
-        // rules would give it a meaning it does not have.
-        std::cerr << name << ": hypotheses and observations files need the diagnosis front-end,"
-                  << " which is not available in this build." << std::endl;
-        std::exit(1);
+        diagParseLiterals = !endsWith(name, ".hyp");
+        diagyyin = f;
+        diagyyparse();
+        diagyyin = nullptr;
     } else if (endsWith(name, ".sql")) {
         if (OptionFrontend != 5) {
             std::cerr << "SQL frontend not selected." << std::endl;
@@ -167,7 +166,7 @@ void PrepareProgram(Run& run) {
     case 3:
     case 4:
         run.answerCallback = DiagCallback;
-        CreateDiagnosis();
+        CreateDiagnosis(IDB, diagH, diagO);
         break;
     case 5: break;
     case 6:

@@ -1,10 +1,8 @@
-// Which front-ends this build contains: SQL and planning besides the driver's
-// own plain, brave and cautious reasoning.
+// Which front-ends this build contains: diagnosis (3, 4), SQL (5) and
+// planning (6, 7) besides the driver's own plain, brave and cautious reasoning.
 #include "frontends/frontends.h"
 
-bool FrontendAvailable(int frontend) {
-    return (frontend >= 0 && frontend <= 2) || frontend == 5 || frontend == 6 || frontend == 7;
-}
+bool FrontendAvailable(int frontend) { return frontend >= 0 && frontend <= 7; }
 
 const char* FrontendName(int frontend) {
     switch (frontend) {

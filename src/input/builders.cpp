@@ -53,8 +53,8 @@ void markComplementDefeasible(const ATOM& a, const std::vector<unsigned>* parent
     if (complementOf(a, complement)) set_defeasible(complement, parents);
 }
 
-// The facts of `predicate` stored in EDB become rules without body in IDB
-// (the predicate now heads a rule).
+} // namespace
+
 void moveFactsToIDB(unsigned predicate) {
     if (predicate >= EDB.sets()) return;
     ATOMSET& facts = EDB.getSet(predicate);
@@ -65,6 +65,8 @@ void moveFactsToIDB(unsigned predicate) {
     }
     facts.clear();
 }
+
+namespace {
 
 bool headHasAtom(const RULES& rules, const ATOM& a) {
     for (const RULE& r : rules)

@@ -58,6 +58,10 @@ ATOM* newNegativeATOM(const char* name, const std::vector<TERM>* args = nullptr)
 /// and returns the list unchanged when no such object was opened before.
 std::vector<unsigned>* newOIDindex(std::vector<unsigned>* parents, const char* name);
 
+/// The facts of `predicate` stored in EDB become rules without body in IDB,
+/// in the order of its fact set (the predicate now heads a rule).
+void moveFactsToIDB(unsigned predicate);
+
 /// Files a fact or rule into the current object (object 0: EDB / IDB).
 /// Post: LocalVariables is cleared, whatever the outcome.
 void newRule(const RULE& rule);
