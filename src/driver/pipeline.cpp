@@ -147,12 +147,6 @@ void PrepareProgram(Run& run) {
         std::cerr << "Error: Strict rules used without objects." << std::endl;
         SafeExit(1);
     }
-    if (ObjectsExist) {
-        // The translation of objects into plain rules is not built yet; without
-        // it the objects' facts and rules would silently be ignored.
-        std::cerr << "Programs with objects are not supported in this build." << std::endl;
-        SafeExit(1);
-    }
     if (OptionFrontend > 2 || ObjectsExist) {
         IsIDBGround = false;
         IsConstraintsGround = false;
@@ -186,7 +180,7 @@ void PrepareProgram(Run& run) {
     if (!constraintsOk) SafeExit(1);
 
     if (!HandleQuery()) SafeExit(1);
-    if (ObjectsExist) InheritanceRewriting(ObjectIDs);
+    if (ObjectsExist && !InheritanceRewriting(ObjectIDs)) SafeExit(1);
     timer.parsing.stop();
 
     if (!OptionRelaxedSafetyForAllBuiltins && !checkVISafety(IDB, Constraints)) SafeExit(1);

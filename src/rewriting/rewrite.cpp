@@ -1,11 +1,6 @@
-// Projection and subsumption rewriting. Both only shrink the program, so
-// leaving it as it is keeps every answer set; the rewritings themselves come
-// later.
+// Subsumption rewriting. It only removes rules that other rules make
+// redundant, so leaving the program as it is keeps every answer set; the
+// rewriting itself comes later. Projection lives in projection.cpp.
 #include "rewriting/rewrite.h"
-
-void ProjectionRewriting(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>&) {}
-
-void ProjectionRewriting(std::vector<TCONSTRAINT<TLITERAL<ATOM>>>&,
-                         std::vector<TRULE<ATOM, TLITERAL<ATOM>>>&) {}
 
 bool SubsumptionCheckingRewriting() { return true; }
