@@ -7,5 +7,3 @@ void ProjectionRewriting(std::vector<TRULE<ATOM, TLITERAL<ATOM>>>&) {}
 
 void ProjectionRewriting(std::vector<TCONSTRAINT<TLITERAL<ATOM>>>&,
                          std::vector<TRULE<ATOM, TLITERAL<ATOM>>>&) {}
-
-bool SubsumptionCheckingRewriting() { return true; }

@@ -1,0 +1,411 @@
+// Subsumption rewriting: erases the rules of IDB that an other rule subsumes.
+//
+// The pass walks IDB from the front; each rule R is compared with every later
+// rule X, in order: when X subsumes R, R goes and the walk moves on; when R
+// subsumes X, X goes and the comparison goes on with the rule after it. Of two
+// rules that subsume each other the earlier one is therefore erased.
+//
+// The greedy search for a substitution (subsumes) repeatedly picks, from what
+// is left of R1, the head atom or body literal with the fewest candidates in
+// R2 (ties: the one with more variables still unbound, then the earlier one),
+// matches it with its last candidate and drops it. Candidate counting tries
+// each pair on its own copy of the substitution; only the chosen match extends
+// the real one. `==`, `#not_equal_builtin`, `#plus_builtin` and
+// `#times_builtin` may match with their first two arguments exchanged, and a
+// built-in that matches both ways counts as two candidates.
+//
+// A comparison can only succeed when every predicate (and sign) of the
+// subsuming rule occurs in the other rule. The pass uses that to skip, without
+// changing the outcome, the pairs that cannot succeed either way: an index by
+// head predicate and first body literal yields the later rules worth
+// comparing, and a per-rule bit mask of predicates rejects most of the rest
+// before any search starts.
+#include "rewriting/subsumption.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/program.h"
+
+namespace {
+
+using TYPE = PREDICATE_NAMES::TYPE;
+using Substitution = std::vector<std::pair<TERM, TERM>>;
+
+// A literal as the search sees it: an atom (a head atom counts as positive),
+// its sign, and whether its first two arguments are read exchanged.
+struct View {
+    const ATOM* atom = nullptr;
+    bool negative = false;
+    bool swapped = false;
+
+    size_t arity() const { return atom->getArgs().size(); }
+    const TERM& arg(size_t k) const {
+        if (swapped && k < 2) k = 1 - k;
+        return atom->getArgs()[k];
+    }
+    bool hasArgs() const { return !atom->getArgs().empty(); }
+};
+
+// The predicate indexes of the symmetric built-ins bound to oracles (-1 when a
+// name is not registered); `==` is the native built-in at index 0.
+struct Symmetric {
+    int64_t notEqual = -1, plus = -1, times = -1;
+
+    Symmetric() {
+        auto idx = [](const char* name) -> int64_t {
+            auto [i, found] = ATOM::Predicates.find(name);
+            return found && ATOM::Predicates.getType(i) == PREDICATE_NAMES::PRED_EXTBUILTIN ? int64_t(i) : -1;
+        };
+        notEqual = idx("#not_equal_builtin");
+        plus = idx("#plus_builtin");
+        times = idx("#times_builtin");
+    }
+    bool isSymmetricBuiltin(const ATOM& a) const {
+        if (a.isAggregate() || a.getArgs().size() < 2) return false;
+        const int64_t p = a.getIndex();
+        if (p == 0) return a.getType() == PREDICATE_NAMES::PRED_NATIVE;
+        return p == notEqual || p == plus || p == times;
+    }
+};
+
+// Whether the pair (t1, t2) may join s: a constant only meets an equal
+// constant, a variable keeps the one term it is bound to.
+bool isPermissibleSubstitutions(const TERM& t1, const TERM& t2, const Substitution& s) {
+    if (!t1.isVar()) return !t2.isVar() && t1 == t2;
+    for (const auto& p : s)
+        if (p.first == t1 && !(p.second == t2)) return false;
+    return true;
+}
+
+bool samePredicate(const View& l1, const View& l2) {
+    return l1.atom->getIndex() == l2.atom->getIndex() && l1.negative == l2.negative;
+}
+
+// Whether l1 matches l2 under s, without changing s. Built-ins bound to
+// oracles may be used with several arities under one name; only equal
+// argument counts match, so a literal never stands for one of another arity.
+bool existsMatching(const View& l1, const View& l2, const Substitution& s) {
+    if (l1.atom->isAggregate() || l2.atom->isAggregate() || !samePredicate(l1, l2)) return false;
+    const size_t n = l1.arity();
+    if (n != l2.arity()) return false;
+    for (size_t k = 0; k < n; ++k) {
+        const TERM& t1 = l1.arg(k);
+        const TERM& t2 = l2.arg(k);
+        if (!isPermissibleSubstitutions(t1, t2, s)) return false;
+        // The pairs met earlier in this walk count as part of the substitution.
+        if (t1.isVar())
+            for (size_t j = 0; j < k; ++j)
+                if (l1.arg(j) == t1 && !(l2.arg(j) == t2)) return false;
+    }
+    return true;
+}
+
+// Adds (variable of l1, argument of l2) for each variable argument of l1,
+// unless the pair is there already.
+void updateSubstitution(Substitution& s, const View& l1, const View& l2) {
+    const size_t n = std::min(l1.arity(), l2.arity());
+    for (size_t k = 0; k < n; ++k) {
+        const TERM& t1 = l1.arg(k);
+        if (!t1.isVar()) continue;
+        std::pair<TERM, TERM> p(t1, l2.arg(k));
+        if (std::find(s.begin(), s.end(), p) == s.end()) s.push_back(p);
+    }
+}
+
+bool isBound(const TERM& v, const Substitution& s) {
+    for (const auto& p : s)
+        if (p.first == v) return true;
+    return false;
+}
+
+// The distinct variables of an atom that s does not bind yet.
+unsigned unboundVariables(const View& l, const Substitution& s) {
+    unsigned count = 0;
+    const auto& args = l.atom->getArgs();
+    for (size_t k = 0; k < args.size(); ++k) {
+        const TERM& t = args[k];
+        if (!t.isVar() || isBound(t, s)) continue;
+        if (std::find(args.begin(), args.begin() + k, t) != args.begin() + k) continue;
+        ++count;
+    }
+    return count;
+}
+
+// The tie-break between two atoms or literals of the subsuming rule: l1 goes
+// first when it has more variables still unbound.
+bool moreNotYetInstantiatedVars(const View& l1, const View& l2, const Substitution& s) {
+    if (!l1.hasArgs()) return false;
+    if (!l2.hasArgs()) return true;
+    return unboundVariables(l1, s) > unboundVariables(l2, s);
+}
+
+// The search for one pair of rules, with its working buffers (reused from one
+// comparison to the next, so a comparison allocates nothing once warm).
+class Matcher {
+public:
+    bool subsumes(const RULE& r1, const RULE& r2) {
+        load(r1, head1_, body1_);
+        load(r2, head2_, body2_);
+        headLeft_.assign(head1_.size(), 1);
+        bodyLeft_.assign(body1_.size(), 1);
+        size_t remaining = head1_.size() + body1_.size();
+        s_.clear();
+        while (remaining > 0) {
+            if (!bestMatchingLiteral()) return false;
+            --remaining;
+        }
+        return true;
+    }
+
+private:
+    static void load(const RULE& r, std::vector<View>& head, std::vector<View>& body) {
+        head.clear();
+        body.clear();
+        if (const DISJUNCTION* h = r.getHead())
+            for (const ATOM& a : *h) head.push_back(View{&a, false, false});
+        if (const CONJUNCTION* b = r.getBody())
+            for (const LITERAL& l : *b) body.push_back(View{&l.getAtom(), l.isNegative(), false});
+    }
+
+    // The number of ways (0, 1 or 2) in which l1 matches l2 under s; s is
+    // extended by the first way found.
+    int Match(const View& l1, const View& l2, Substitution& s) const {
+        int r = 0;
+        if (existsMatching(l1, l2, s)) {
+            updateSubstitution(s, l1, l2);
+            r = 1;
+        }
+        if (symmetric_.isSymmetricBuiltin(*l1.atom) && symmetric_.isSymmetricBuiltin(*l2.atom) &&
+            l1.atom->getIndex() == l2.atom->getIndex()) {
+            View swapped = l2;
+            swapped.swapped = !l2.swapped;
+            if (existsMatching(l1, swapped, s)) {
+                if (r == 0) updateSubstitution(s, l1, swapped);
+                ++r;
+            }
+        }
+        return r;
+    }
+
+    // Match on a private copy of s; only symmetric built-ins need the copy
+    // (their second test reads the substitution the first one extended).
+    int countMatch(const View& l1, const View& l2) {
+        if (!symmetric_.isSymmetricBuiltin(*l1.atom)) return existsMatching(l1, l2, s_) ? 1 : 0;
+        scratch_ = s_;
+        return Match(l1, l2, scratch_);
+    }
+
+    // The sum of the ways l matches the elements of `second`; `candidate`
+    // receives the last element with a match (-1 when the sum is 0).
+    unsigned countCandidates(const View& l, const std::vector<View>& second, ptrdiff_t& candidate) {
+        unsigned sum = 0;
+        candidate = -1;
+        for (size_t k = 0; k < second.size(); ++k) {
+            int m = countMatch(l, second[k]);
+            if (m != 0) {
+                sum += unsigned(m);
+                candidate = ptrdiff_t(k);
+            }
+        }
+        return sum;
+    }
+
+    // The smallest candidate count over the elements of `first` still left, 0
+    // as soon as one has none; `best` and `candidate` receive the chosen
+    // element and its candidate. The earlier element wins a full tie.
+    unsigned calculateMinCandidates(const std::vector<View>& first, const std::vector<char>& left,
+                                    const std::vector<View>& second, ptrdiff_t& best, ptrdiff_t& candidate) {
+        unsigned bestCount = 0;
+        best = -1;
+        for (size_t k = 0; k < first.size(); ++k) {
+            if (!left[k]) continue;
+            ptrdiff_t c;
+            unsigned n = countCandidates(first[k], second, c);
+            if (n == 0) return 0;
+            if (best < 0 || n < bestCount ||
+                (n == bestCount && moreNotYetInstantiatedVars(first[k], first[size_t(best)], s_))) {
+                best = ptrdiff_t(k);
+                bestCount = n;
+                candidate = c;
+            }
+        }
+        return bestCount;
+    }
+
+    // One step: picks the head atom or body literal of what is left of R1 to
+    // match next, matches it and drops it. False when something left has no
+    // candidate in R2.
+    bool bestMatchingLiteral() {
+        const bool headLeft = std::find(headLeft_.begin(), headLeft_.end(), 1) != headLeft_.end();
+        const bool bodyLeft = std::find(bodyLeft_.begin(), bodyLeft_.end(), 1) != bodyLeft_.end();
+        unsigned a = 0, b = 0;
+        ptrdiff_t bestHead = -1, headCandidate = -1, bestBody = -1, bodyCandidate = -1;
+        if (headLeft) {
+            if (head2_.empty()) return false;
+            a = calculateMinCandidates(head1_, headLeft_, head2_, bestHead, headCandidate);
+            if (a == 0) return false;
+        }
+        if (bodyLeft) {
+            if (body2_.empty()) return false;
+            b = calculateMinCandidates(body1_, bodyLeft_, body2_, bestBody, bodyCandidate);
+            if (b == 0) return false;
+        }
+        bool chooseHead;
+        if (a != 0 && (b == 0 || a < b))
+            chooseHead = true;
+        else if (a != 0 && a == b)
+            chooseHead = moreNotYetInstantiatedVars(head1_[size_t(bestHead)], body1_[size_t(bestBody)], s_);
+        else
+            chooseHead = false;
+        if (chooseHead) {
+            Match(head1_[size_t(bestHead)], head2_[size_t(headCandidate)], s_);
+            headLeft_[size_t(bestHead)] = 0;
+        } else {
+            Match(body1_[size_t(bestBody)], body2_[size_t(bodyCandidate)], s_);
+            bodyLeft_[size_t(bestBody)] = 0;
+        }
+        return true;
+    }
+
+    Symmetric symmetric_;
+    std::vector<View> head1_, body1_, head2_, body2_;
+    std::vector<char> headLeft_, bodyLeft_;   // the working copy of R1: what is still to match
+    Substitution s_, scratch_;
+};
+
+// Keys of the pass's index: a head predicate, and a body literal's predicate
+// and sign (0 for "no body literal").
+uint64_t headKey(const ATOM& a) { return a.getIndex(); }
+uint64_t bodyKey(const LITERAL& l) { return (uint64_t(l.getIndex()) << 1 | (l.isNegative() ? 1 : 0)) + 1; }
+uint64_t pairKey(uint64_t head, uint64_t body) { return head << 33 | body; }
+
+// What a rule offers to the quick tests: a bit per head predicate and per body
+// predicate and sign (modulo 64), and whether it can subsume at all (a rule
+// with an aggregate literal cannot, the aggregate has no candidate).
+struct Signature {
+    uint64_t headBits = 0, bodyBits = 0;
+    bool canSubsume = true;
+
+    explicit Signature(const RULE& r) {
+        if (const DISJUNCTION* h = r.getHead())
+            for (const ATOM& a : *h) headBits |= uint64_t(1) << (headKey(a) % 64);
+        if (const CONJUNCTION* b = r.getBody())
+            for (const LITERAL& l : *b) {
+                if (l.isAggregate()) canSubsume = false;
+                else bodyBits |= uint64_t(1) << (bodyKey(l) % 64);
+            }
+    }
+    // False when this rule certainly does not subsume `o`.
+    bool maySubsume(const Signature& o) const {
+        return canSubsume && (headBits & ~o.headBits) == 0 && (bodyBits & ~o.bodyBits) == 0;
+    }
+};
+
+using Index = std::unordered_map<uint64_t, std::vector<uint32_t>>;
+
+void enter(Index& index, uint64_t key, uint32_t rule) {
+    std::vector<uint32_t>& list = index[key];
+    if (list.empty() || list.back() != rule) list.push_back(rule);
+}
+
+}  // namespace
+
+bool subsumes(const RULE& r1, const RULE& r2) {
+    Matcher m;
+    return m.subsumes(r1, r2);
+}
+
+bool subsumption(const RULE& r, RULES& rules, size_t first, size_t last) {
+    Matcher m;
+    for (size_t x = first; x < last && x < rules.size();) {
+        if (m.subsumes(rules[x], r)) return true;
+        if (m.subsumes(r, rules[x])) {
+            rules.erase(rules.begin() + ptrdiff_t(x));
+            continue;
+        }
+        ++x;
+    }
+    return false;
+}
+
+bool SubsumptionCheckingRewriting() {
+    const size_t n = IDB.size();
+    if (n < 2) return true;
+
+    // later[key]: the rules that R may subsume, found from R's first head atom
+    // and first body literal (every rule is entered under each of its head
+    // predicates, alone and with each of its body literals).
+    // earlier[key]: the rules that may subsume R, entered once under their
+    // first head predicate and first body literal and looked up under every
+    // head predicate and body literal of R.
+    Index later, earlier;
+    std::vector<Signature> signatures;
+    signatures.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const RULE& r = IDB[i];
+        signatures.emplace_back(r);
+        if (!r.getHead() || r.getHead()->empty()) continue;   // no head: nothing to match against
+        const CONJUNCTION* body = r.getBody();
+        for (const ATOM& h : *r.getHead()) {
+            enter(later, pairKey(headKey(h), 0), i);
+            if (body)
+                for (const LITERAL& l : *body)
+                    if (!l.isAggregate()) enter(later, pairKey(headKey(h), bodyKey(l)), i);
+        }
+        if (signatures.back().canSubsume) {
+            uint64_t b = body && !body->empty() ? bodyKey((*body)[0]) : 0;
+            enter(earlier, pairKey(headKey((*r.getHead())[0]), b), i);
+        }
+    }
+
+    std::vector<char> erased(n, 0);
+    std::vector<uint32_t> candidates;
+    Matcher m;
+    auto collect = [&](const Index& index, uint64_t key, uint32_t after) {
+        auto it = index.find(key);
+        if (it == index.end()) return;
+        const std::vector<uint32_t>& list = it->second;
+        candidates.insert(candidates.end(), std::upper_bound(list.begin(), list.end(), after), list.end());
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        if (erased[i]) continue;
+        const RULE& r = IDB[i];
+        if (!r.getHead() || r.getHead()->empty()) continue;
+        const CONJUNCTION* body = r.getBody();
+        candidates.clear();
+        if (signatures[i].canSubsume) {
+            uint64_t b = body && !body->empty() ? bodyKey((*body)[0]) : 0;
+            collect(later, pairKey(headKey((*r.getHead())[0]), b), i);
+        }
+        for (const ATOM& h : *r.getHead()) {
+            collect(earlier, pairKey(headKey(h), 0), i);
+            if (body)
+                for (const LITERAL& l : *body)
+                    if (!l.isAggregate()) collect(earlier, pairKey(headKey(h), bodyKey(l)), i);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+        for (uint32_t x : candidates) {
+            if (erased[x]) continue;
+            if (signatures[x].maySubsume(signatures[i]) && m.subsumes(IDB[x], r)) {
+                erased[i] = 1;
+                break;
+            }
+            if (signatures[i].maySubsume(signatures[x]) && m.subsumes(r, IDB[x])) erased[x] = 1;
+        }
+    }
+
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!erased[i]) {
+            if (kept != i) IDB[kept] = std::move(IDB[i]);
+            ++kept;
+        }
+    IDB.erase(IDB.begin() + ptrdiff_t(kept), IDB.end());
+    return true;
+}
