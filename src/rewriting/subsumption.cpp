@@ -16,10 +16,9 @@
 //
 // A comparison can only succeed when every predicate (and sign) of the
 // subsuming rule occurs in the other rule. The pass uses that to skip, without
-// changing the outcome, the pairs that cannot succeed either way: an index by
-// head predicate and first body literal yields the later rules worth
-// comparing, and a per-rule bit mask of predicates rejects most of the rest
-// before any search starts.
+// changing the outcome, the pairs that cannot succeed either way: an index from
+// predicates to rules yields the later rules worth comparing with a rule, and
+// an inclusion test of the two rules' predicates comes before any search.
 #include "rewriting/subsumption.h"
 
 #include <algorithm>
@@ -277,40 +276,50 @@ private:
     Substitution s_, scratch_;
 };
 
-// Keys of the pass's index: a head predicate, and a body literal's predicate
-// and sign (0 for "no body literal").
-uint64_t headKey(const ATOM& a) { return a.getIndex(); }
-uint64_t bodyKey(const LITERAL& l) { return (uint64_t(l.getIndex()) << 1 | (l.isNegative() ? 1 : 0)) + 1; }
-uint64_t pairKey(uint64_t head, uint64_t body) { return head << 33 | body; }
-
-// What a rule offers to the quick tests: a bit per head predicate and per body
-// predicate and sign (modulo 64), and whether it can subsume at all (a rule
-// with an aggregate literal cannot, the aggregate has no candidate).
+// What a rule offers to the quick tests: its keys, sorted and distinct, and
+// whether it can subsume at all (a rule with an aggregate literal cannot: the
+// aggregate has no candidate). A key stands for a head predicate, a body
+// predicate with its sign, or a constant at an argument position of one of
+// them (a constant matches only itself at the same position; the first two
+// arguments of a symmetric built-in, which may be exchanged, give none). A rule
+// subsumes another only when its keys are among the other's keys. Constant
+// keys are hashed: two features sharing a key only let more pairs through to
+// the search, never fewer.
 struct Signature {
-    uint64_t headBits = 0, bodyBits = 0;
+    std::vector<uint64_t> keys;
     bool canSubsume = true;
 
-    explicit Signature(const RULE& r) {
+    static uint64_t predicateKey(const ATOM& a, unsigned role) { return uint64_t(a.getIndex()) << 2 | role; }
+    static uint64_t constantKey(uint64_t predicate, size_t position, const TERM& t) {
+        uint64_t h = predicate * 0x9e3779b97f4a7c15ull;
+        h ^= (uint64_t(position) << 40 | uint64_t(t.getKind()) << 32 | (t.isNull() ? 0 : t.getValue())) + 0x7f4a7c159e3779b9ull +
+             (h << 6) + (h >> 2);
+        return h | uint64_t(1) << 63;   // apart from the predicate keys, which stay below 2^34
+    }
+    void add(const ATOM& a, unsigned role, bool symmetric) {
+        const uint64_t p = predicateKey(a, role);
+        keys.push_back(p);
+        const auto& args = a.getArgs();
+        for (size_t k = symmetric ? 2 : 0; k < args.size(); ++k)
+            if (!args[k].isVar()) keys.push_back(constantKey(p, k, args[k]));
+    }
+
+    Signature(const RULE& r, const Symmetric& symmetric) {
         if (const DISJUNCTION* h = r.getHead())
-            for (const ATOM& a : *h) headBits |= uint64_t(1) << (headKey(a) % 64);
+            for (const ATOM& a : *h) add(a, 0, false);
         if (const CONJUNCTION* b = r.getBody())
             for (const LITERAL& l : *b) {
                 if (l.isAggregate()) canSubsume = false;
-                else bodyBits |= uint64_t(1) << (bodyKey(l) % 64);
+                else add(l, l.isNegative() ? 2 : 1, symmetric.isSymmetricBuiltin(l));
             }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     }
     // False when this rule certainly does not subsume `o`.
     bool maySubsume(const Signature& o) const {
-        return canSubsume && (headBits & ~o.headBits) == 0 && (bodyBits & ~o.bodyBits) == 0;
+        return canSubsume && std::includes(o.keys.begin(), o.keys.end(), keys.begin(), keys.end());
     }
 };
-
-using Index = std::unordered_map<uint64_t, std::vector<uint32_t>>;
-
-void enter(Index& index, uint64_t key, uint32_t rule) {
-    std::vector<uint32_t>& list = index[key];
-    if (list.empty() || list.back() != rule) list.push_back(rule);
-}
 
 }  // namespace
 
@@ -336,67 +345,56 @@ bool SubsumptionCheckingRewriting() {
     const size_t n = IDB.size();
     if (n < 2) return true;
 
-    // later[key]: the rules that R may subsume, found from R's first head atom
-    // and first body literal (every rule is entered under each of its head
-    // predicates, alone and with each of its body literals).
-    // earlier[key]: the rules that may subsume R, entered once under their
-    // first head predicate and first body literal and looked up under every
-    // head predicate and body literal of R.
-    Index later, earlier;
+    // containing[k]: the rules with key k, in order. A rule R subsumes only
+    // rules that hold all of R's keys, so the list of R's rarest key holds
+    // every later rule R may subsume.
+    // chosen[k]: the rules (able to subsume) whose rarest key is k. A rule
+    // that subsumes R has all its keys among R's, its rarest one included, so
+    // the lists of R's keys hold every later rule that may subsume R.
+    const Symmetric symmetric;
     std::vector<Signature> signatures;
     signatures.reserve(n);
+    std::unordered_map<uint64_t, std::vector<uint32_t>> containing, chosen;
     for (uint32_t i = 0; i < n; ++i) {
-        const RULE& r = IDB[i];
-        signatures.emplace_back(r);
-        if (!r.getHead() || r.getHead()->empty()) continue;   // no head: nothing to match against
-        const CONJUNCTION* body = r.getBody();
-        for (const ATOM& h : *r.getHead()) {
-            enter(later, pairKey(headKey(h), 0), i);
-            if (body)
-                for (const LITERAL& l : *body)
-                    if (!l.isAggregate()) enter(later, pairKey(headKey(h), bodyKey(l)), i);
-        }
-        if (signatures.back().canSubsume) {
-            uint64_t b = body && !body->empty() ? bodyKey((*body)[0]) : 0;
-            enter(earlier, pairKey(headKey((*r.getHead())[0]), b), i);
-        }
+        signatures.emplace_back(IDB[i], symmetric);
+        for (uint64_t k : signatures.back().keys) containing[k].push_back(i);
     }
+    auto rarest = [&](const Signature& sig) {
+        uint64_t best = sig.keys.front();
+        for (uint64_t k : sig.keys)
+            if (containing[k].size() < containing[best].size()) best = k;
+        return best;
+    };
+    for (uint32_t i = 0; i < n; ++i)
+        if (signatures[i].canSubsume && !signatures[i].keys.empty()) chosen[rarest(signatures[i])].push_back(i);
 
     std::vector<char> erased(n, 0);
     std::vector<uint32_t> candidates;
     Matcher m;
-    auto collect = [&](const Index& index, uint64_t key, uint32_t after) {
+    auto collect = [&](const std::unordered_map<uint64_t, std::vector<uint32_t>>& index, uint64_t key,
+                       uint32_t after) {
         auto it = index.find(key);
         if (it == index.end()) return;
         const std::vector<uint32_t>& list = it->second;
         candidates.insert(candidates.end(), std::upper_bound(list.begin(), list.end(), after), list.end());
     };
     for (uint32_t i = 0; i < n; ++i) {
-        if (erased[i]) continue;
-        const RULE& r = IDB[i];
-        if (!r.getHead() || r.getHead()->empty()) continue;
-        const CONJUNCTION* body = r.getBody();
+        const Signature& sig = signatures[i];
+        if (erased[i] || sig.keys.empty()) continue;
         candidates.clear();
-        if (signatures[i].canSubsume) {
-            uint64_t b = body && !body->empty() ? bodyKey((*body)[0]) : 0;
-            collect(later, pairKey(headKey((*r.getHead())[0]), b), i);
-        }
-        for (const ATOM& h : *r.getHead()) {
-            collect(earlier, pairKey(headKey(h), 0), i);
-            if (body)
-                for (const LITERAL& l : *body)
-                    if (!l.isAggregate()) collect(earlier, pairKey(headKey(h), bodyKey(l)), i);
-        }
+        if (sig.canSubsume) collect(containing, rarest(sig), i);
+        for (uint64_t k : sig.keys) collect(chosen, k, i);
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 
+        const RULE& r = IDB[i];
         for (uint32_t x : candidates) {
             if (erased[x]) continue;
-            if (signatures[x].maySubsume(signatures[i]) && m.subsumes(IDB[x], r)) {
+            if (signatures[x].maySubsume(sig) && m.subsumes(IDB[x], r)) {
                 erased[i] = 1;
                 break;
             }
-            if (signatures[i].maySubsume(signatures[x]) && m.subsumes(r, IDB[x])) erased[x] = 1;
+            if (sig.maySubsume(signatures[x]) && m.subsumes(r, IDB[x])) erased[x] = 1;
         }
     }
 
