@@ -3,9 +3,10 @@
 of growing size.
 
 For each instance and size the script runs `qorvel -silent -instantiate` without
-and with -OS (best of three runs each) and prints both wall times, their
-difference (the time -OS adds) and that difference as a share of the run
-without -OS (parsing and grounding). The instances:
+and with -OS (best of three runs each) and prints both wall times; it also
+prints, from one `-stats++` run each, the time of the rewriting itself (its
+timer under -OS) and the grounding time of the unreduced program (the
+instantiation timer under -OS-), and their ratio. The instances:
   layered   rules over N/10 predicates p_i/2, each defined from the facts and from
             lower predicates, one rule in ten a copy of another with one more
             body literal (so -OS erases about N/10 rules)
@@ -19,6 +20,8 @@ Usage: python3 bench/subsumption.py [--qorvel PATH] [--only NAME ...] [--scale F
 import argparse
 import os
 import random
+import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -27,7 +30,7 @@ import benchlib  # noqa: E402
 SIZES = (5000, 10000, 20000, 40000)
 
 
-def facts(rng, nodes=40, edges=60):
+def facts(rng, nodes=20, edges=30):
     lines = [f'v({i}).' for i in range(nodes)]
     lines += [f'e({rng.randrange(nodes)},{rng.randrange(nodes)}).' for _ in range(edges)]
     return lines
@@ -57,7 +60,7 @@ def one_head(n, seed=2):
     rng = random.Random(seed)
     kinds = max(1, n // 20)
     lines = facts(rng)
-    lines += [f'q{k}({rng.randrange(40)},{rng.randrange(40)}).' for k in range(kinds)]
+    lines += [f'q{k}({rng.randrange(20)},{rng.randrange(20)}).' for k in range(kinds)]
     for _ in range(n):
         body = ['v(X)', f'q{rng.randrange(kinds)}(X,Y)']
         if rng.random() < 0.5:
@@ -79,6 +82,14 @@ def best_of(cmd, runs, timeout):
     return min(times)
 
 
+def timer(qorvel, option, path, label, timeout):
+    """The value of one line of the statistics (`label`) in a run under `option`."""
+    run = subprocess.run([qorvel, '-silent', '-stats++', '-n=1', option, path], stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=timeout)
+    m = re.search(re.escape(label) + r'\s*:\s*([0-9.]+)', run.stderr)
+    return float(m.group(1)) if m else None
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
@@ -87,7 +98,8 @@ def main():
     ap.add_argument('--timeout', type=int, default=600)
     args = ap.parse_args()
     work = benchlib.tempdir()
-    print(f"{'instance':18} {'rules':>7} {'ground s':>9} {'with -OS s':>11} {'-OS adds s':>11} {'share':>7}")
+    print(f"{'instance':10} {'rules':>6} {'ground s':>9} {'with -OS s':>11} {'-OS pass s':>11} "
+          f"{'instantiation s':>16} {'pass/inst':>10}")
     for name, make in INSTANCES.items():
         if args.only and name not in args.only:
             continue
@@ -98,10 +110,12 @@ def main():
             plain = best_of(base + ['-OS-', path], 3, args.timeout)
             with_os = best_of(base + ['-OS', path], 3, args.timeout)
             if plain is None or with_os is None:
-                print(f'{name:18} {n:7d} failed or timed out')
+                print(f'{name:10} {n:6d} failed or timed out')
                 continue
-            extra = with_os - plain
-            print(f'{name:18} {n:7d} {plain:9.3f} {with_os:11.3f} {extra:11.3f} {extra / plain:7.1%}')
+            rewriting = timer(args.qorvel, '-OS', path, 'SubsumptionChecking', args.timeout)
+            grounding = timer(args.qorvel, '-OS-', path, 'Instantiation time', args.timeout)
+            ratio = f'{rewriting / grounding:10.3f}' if rewriting is not None and grounding else f"{'-':>10}"
+            print(f'{name:10} {n:6d} {plain:9.3f} {with_os:11.3f} {rewriting or 0:11.3f} {grounding or 0:16.3f} {ratio}')
 
 
 if __name__ == '__main__':
