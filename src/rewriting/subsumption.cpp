@@ -359,14 +359,20 @@ bool SubsumptionCheckingRewriting() {
         signatures.emplace_back(IDB[i], symmetric);
         for (uint64_t k : signatures.back().keys) containing[k].push_back(i);
     }
-    auto rarest = [&](const Signature& sig) {
-        uint64_t best = sig.keys.front();
-        for (uint64_t k : sig.keys)
-            if (containing[k].size() < containing[best].size()) best = k;
-        return best;
-    };
-    for (uint32_t i = 0; i < n; ++i)
-        if (signatures[i].canSubsume && !signatures[i].keys.empty()) chosen[rarest(signatures[i])].push_back(i);
+    // The key of each rule held by the fewest rules (the first such key).
+    std::vector<uint64_t> rarest(n, 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Signature& sig = signatures[i];
+        size_t fewest = SIZE_MAX;
+        for (uint64_t k : sig.keys) {
+            size_t count = containing.find(k)->second.size();
+            if (count < fewest) {
+                fewest = count;
+                rarest[i] = k;
+            }
+        }
+        if (sig.canSubsume && !sig.keys.empty()) chosen[rarest[i]].push_back(i);
+    }
 
     std::vector<char> erased(n, 0);
     std::vector<uint32_t> candidates;
@@ -382,7 +388,7 @@ bool SubsumptionCheckingRewriting() {
         const Signature& sig = signatures[i];
         if (erased[i] || sig.keys.empty()) continue;
         candidates.clear();
-        if (sig.canSubsume) collect(containing, rarest(sig), i);
+        if (sig.canSubsume) collect(containing, rarest[i], i);
         for (uint64_t k : sig.keys) collect(chosen, k, i);
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
