@@ -26,5 +26,6 @@ void ProjectionRewriting(std::vector<TCONSTRAINT<TLITERAL<ATOM>>>& constraints,
 // appends its new auxiliary rules to IDB.
 void Project(unsigned index, bool isRule);
 
-// Removes subsumed rules from IDB (-OS). Always true.
+// Removes subsumed rules from IDB (-OS); see rewriting/subsumption.h. Always
+// true.
 bool SubsumptionCheckingRewriting();
