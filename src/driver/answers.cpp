@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -88,6 +89,13 @@ protected:
         *pptr() = traits_type::to_char_type(c);
         pbump(1);
         return c;
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n > epptr() - pptr() || n > INT_MAX) return std::streambuf::xsputn(s, n);
+        std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+        pbump(static_cast<int>(n));
+        return n;
     }
 
 private:
