@@ -108,8 +108,15 @@ void withNumber(HeuristicCounters& h, int n, CountOp countOp, CostOp costOp) {
 // The working measurements of the entry comparison: both entries merged with their
 // complements, and the space the merge works in. They live from call to call, so that once
 // they hold cost vectors a comparison allocates nothing (it runs for every cache insertion).
+// Within one comparison of two entries (`within`), `left`, `right` and `k` name what a and b
+// hold, so that the criteria that follow with the same combination reuse the merge; they are
+// forgotten when it ends, since entries change between comparisons.
 struct MergeSpace {
     HeuristicCounters a, b, spare;
+    bool within = false;
+    HeuristicItem const* left = nullptr;
+    HeuristicItem const* right = nullptr;
+    unsigned k = 0;
 };
 MergeSpace& mergeSpace() {
     static MergeSpace space;
@@ -278,6 +285,15 @@ bool GreaterEqualHeuristic::operator()(HeuristicCounters const& a,
 }
 
 bool GreaterEqualHeuristic::operator()(HeuristicItem const& a, HeuristicItem const& b) const {
+    MergeSpace& m = mergeSpace();
+    struct Within {  // the merges are reused inside this comparison only
+        MergeSpace& m;
+        explicit Within(MergeSpace& s) : m(s) { m.within = true; }
+        ~Within() {
+            m.within = false;
+            m.left = m.right = nullptr;
+        }
+    } within(m);
     for (std::size_t i = 0; i < sequence->size(); ++i) {
         int r;
         if (considerComplements) {
@@ -357,8 +373,14 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, unsigned k, Heuris
     };
     MergeSpace& m = mergeSpace();
     auto merge = [&] {
+        if (m.within && m.left == &a && m.right == &b && m.k == k) return;
         CombineHeuristics(k, a, m.a, m.spare);
         CombineHeuristics(k, b, m.b, m.spare);
+        if (m.within) {
+            m.left = &a;
+            m.right = &b;
+            m.k = k;
+        }
     };
     auto gate = [&] {
         merge();
