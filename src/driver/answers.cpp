@@ -10,7 +10,12 @@
 // the run ends.
 #include "driver/answers.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <iostream>
+#include <streambuf>
+#include <string>
 
 #include "driver/options.h"
 #include "generation/generate.h"
@@ -52,6 +57,52 @@ void countPrinted(MODEL_GENERATOR* mg) {
     if (mg->modelsWanted != 0 && mg->answerSetsPrinted >= mg->modelsWanted) mg->stopRequest = 1;
 }
 
+// Collects the text of one answer set in memory, so that it reaches standard output in one
+// write followed by one flush: printing atom by atom through the synchronised standard stream
+// costs a locked library call per piece, which dominates when many answer sets are enumerated.
+// The characters go straight into the put area over `text_`, which keeps its size from one
+// answer set to the next and doubles when an answer set needs more.
+class AnswerBuffer : public std::streambuf {
+public:
+    AnswerBuffer() : text_(4096, '\0'), out_(this) { setp(text_.data(), text_.data() + text_.size()); }
+    std::ostream& stream() {
+        setp(text_.data(), text_.data() + text_.size());
+        return out_;
+    }
+    // Writes the collected text to `to` and flushes it.
+    void emit(std::ostream& to) {
+        to.write(pbase(), pptr() - pbase());
+        to.flush();
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        std::ptrdiff_t const used = pptr() - pbase();
+        text_.resize(text_.size() * 2);
+        setp(text_.data(), text_.data() + text_.size());
+        for (std::ptrdiff_t left = used; left > 0;) {  // pbump takes an int
+            int const step = static_cast<int>(std::min<std::ptrdiff_t>(left, INT_MAX));
+            pbump(step);
+            left -= step;
+        }
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+        return c;
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n > epptr() - pptr() || n > INT_MAX) return std::streambuf::xsputn(s, n);
+        std::memcpy(pptr(), s, static_cast<std::size_t>(n));
+        pbump(static_cast<int>(n));
+        return n;
+    }
+
+private:
+    std::string text_;
+    std::ostream out_;
+};
+
 void remakeQueryI(TruthValue v) {
     delete QueryI;
     QueryI = new GINTERPRET(v);
@@ -81,7 +132,8 @@ bool DatalogCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* 
     const bool weak = mg ? (mg->weakConstraintsPresent || mg->weakConstraintsDeclared)
                          : !WConstraints.empty();
     const bool optimumKnown = mg ? mg->optimumKnown : true;
-    std::ostream& out = std::cout;
+    static AnswerBuffer buffer;
+    std::ostream& out = buffer.stream();
     if (!OptionSilent && mg && mg->answerSetsPrinted > 0) out << "\n";
     if (weak) {
         if (optimumKnown && !(mg && mg->costBoundGiven)) out << "Best model: ";
@@ -96,7 +148,7 @@ bool DatalogCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* 
         else out << G->getCost();
         out << "\n";
     }
-    out.flush();
+    buffer.emit(std::cout);
     return true;
 }
 

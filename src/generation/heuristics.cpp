@@ -95,16 +95,32 @@ void eachLevel(COST* r, COST const* o, F f) {
 
 // h with the number n combined into every count (countOp) and every cost level (costOp).
 template <class CountOp, class CostOp>
-HeuristicCounters withNumber(HeuristicCounters const& h, int n, CountOp countOp, CostOp costOp) {
-    HeuristicCounters r(h);
+void withNumber(HeuristicCounters& h, int n, CountOp countOp, CostOp costOp) {
     HeuristicCounters k;
     k.mbtRemoved = k.mbt2Removed = k.mbt3Removed = k.mbtAdded = k.mbt2Added = k.mbt3Added = n;
     k.satisfiedRules = k.satisfiedClosed = k.closedRules = k.assigned = n;
-    eachCount(r, k, countOp);
-    for (COST* c : {r.cost, r.satisfiedWeight})
+    eachCount(h, k, countOp);
+    for (COST* c : {h.cost, h.satisfiedWeight})
         if (c)
             for (unsigned i = 0; i < c->getLevels(); ++i) c->setValue(i, costOp(c->getValue(i), n));
-    return r;
+}
+
+// The working measurements of the entry comparison: both entries merged with their
+// complements, and the space the merge works in. They live from call to call, so that once
+// they hold cost vectors a comparison allocates nothing (it runs for every cache insertion).
+// Within one comparison of two entries (`within`), `left`, `right` and `k` name what a and b
+// hold, so that the criteria that follow with the same combination reuse the merge; they are
+// forgotten when it ends, since entries change between comparisons.
+struct MergeSpace {
+    HeuristicCounters a, b, spare;
+    bool within = false;
+    HeuristicItem const* left = nullptr;
+    HeuristicItem const* right = nullptr;
+    unsigned k = 0;
+};
+MergeSpace& mergeSpace() {
+    static MergeSpace space;
+    return space;
 }
 
 [[noreturn]] void invalidCriterion(unsigned c) {
@@ -185,28 +201,48 @@ void HeuristicCounters::reset() {
     if (satisfiedWeight) satisfiedWeight->setAll(0);
 }
 
+HeuristicCounters& HeuristicCounters::operator+=(HeuristicCounters const& o) {
+    eachCount(*this, o, sadd);
+    eachLevel(cost, o.cost, cadd);
+    eachLevel(satisfiedWeight, o.satisfiedWeight, cadd);
+    return *this;
+}
+
+HeuristicCounters& HeuristicCounters::operator*=(HeuristicCounters const& o) {
+    eachCount(*this, o, smul);
+    eachLevel(cost, o.cost, cmul);
+    eachLevel(satisfiedWeight, o.satisfiedWeight, cmul);
+    return *this;
+}
+
+HeuristicCounters& HeuristicCounters::operator+=(int n) {
+    withNumber(*this, n, sadd, cplus);
+    return *this;
+}
+
+HeuristicCounters& HeuristicCounters::operator*=(int n) {
+    withNumber(*this, n, smul, ctimes);
+    return *this;
+}
+
 HeuristicCounters HeuristicCounters::operator+(HeuristicCounters const& o) const {
     HeuristicCounters r(*this);
-    eachCount(r, o, sadd);
-    eachLevel(r.cost, o.cost, cadd);
-    eachLevel(r.satisfiedWeight, o.satisfiedWeight, cadd);
-    return r;
+    return r += o;
 }
 
 HeuristicCounters HeuristicCounters::operator*(HeuristicCounters const& o) const {
     HeuristicCounters r(*this);
-    eachCount(r, o, smul);
-    eachLevel(r.cost, o.cost, cmul);
-    eachLevel(r.satisfiedWeight, o.satisfiedWeight, cmul);
-    return r;
+    return r *= o;
 }
 
 HeuristicCounters HeuristicCounters::operator+(int n) const {
-    return withNumber(*this, n, sadd, cplus);
+    HeuristicCounters r(*this);
+    return r += n;
 }
 
 HeuristicCounters HeuristicCounters::operator*(int n) const {
-    return withNumber(*this, n, smul, ctimes);
+    HeuristicCounters r(*this);
+    return r *= n;
 }
 
 // --- HeuristicItem ------------------------------------------------------------------------
@@ -249,6 +285,15 @@ bool GreaterEqualHeuristic::operator()(HeuristicCounters const& a,
 }
 
 bool GreaterEqualHeuristic::operator()(HeuristicItem const& a, HeuristicItem const& b) const {
+    MergeSpace& m = mergeSpace();
+    struct Within {  // the merges are reused inside this comparison only
+        MergeSpace& m;
+        explicit Within(MergeSpace& s) : m(s) { m.within = true; }
+        ~Within() {
+            m.within = false;
+            m.left = m.right = nullptr;
+        }
+    } within(m);
     for (std::size_t i = 0; i < sequence->size(); ++i) {
         int r;
         if (considerComplements) {
@@ -326,10 +371,20 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, unsigned k, Heuris
         return cmp(weighted(w1, C1(ao, ac), w2, C2(ao, ac), w3, C3(ao, ac)),
                    weighted(w1, C1(bo, bc), w2, C2(bo, bc), w3, C3(bo, bc)));
     };
+    MergeSpace& m = mergeSpace();
+    auto merge = [&] {
+        if (m.within && m.left == &a && m.right == &b && m.k == k) return;
+        CombineHeuristics(k, a, m.a, m.spare);
+        CombineHeuristics(k, b, m.b, m.spare);
+        if (m.within) {
+            m.left = &a;
+            m.right = &b;
+            m.k = k;
+        }
+    };
     auto gate = [&] {
-        HeuristicCounters const x = CombineHeuristics(k, a);
-        HeuristicCounters const y = CombineHeuristics(k, b);
-        return (x.mbtRemoved == 0) != (y.mbtRemoved == 0);
+        merge();
+        return (m.a.mbtRemoved == 0) != (m.b.mbtRemoved == 0);
     };
     int r;
     switch (c) {
@@ -340,7 +395,8 @@ int GreaterEqualHeuristic::compareByIndex(unsigned criterion, unsigned k, Heuris
     case 3: r = gate() ? 0 : cmp(C2(ao, ac), C2(bo, bc)); break;
     case 5: r = gate() ? 0 : cmp(C3(ao, ac), C3(bo, bc)); break;
     case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 15: case 21:
-        r = compareByIndex(c, CombineHeuristics(k, a), CombineHeuristics(k, b));
+        merge();
+        r = compareByIndex(c, m.a, m.b);
         break;
     case 14: r = weightedC(1, 2, 1); break;
     case 16:
@@ -393,28 +449,40 @@ long long GreaterEqualHeuristic::CombineHeuristics(unsigned k, long long x, long
 
 HeuristicCounters GreaterEqualHeuristic::CombineHeuristics(unsigned k,
                                                           HeuristicItem const& item) const {
+    HeuristicCounters out, spare;
+    CombineHeuristics(k, item, out, spare);
+    return out;
+}
+
+void GreaterEqualHeuristic::CombineHeuristics(unsigned k, HeuristicItem const& item,
+                                              HeuristicCounters& out,
+                                              HeuristicCounters& spare) const {
     HeuristicCounters const& o = item.counters;
-    if (!item.complement) return o;
+    if (!item.complement) {
+        out = o;
+        return;
+    }
     HeuristicCounters const& c = *item.complement;
     // The plain comparison decides which of the two is the worse and the better.
     auto worse = [&]() -> HeuristicCounters const& { return (*this)(c, o) ? o : c; };
     auto better = [&]() -> HeuristicCounters const& { return (*this)(c, o) ? c : o; };
+    // Each formula is worked left to right, as written: o * 2 + c * 2 + worse() is
+    // ((o * 2) + (c * 2)) + worse().
     switch (k) {
-    case 0: return o + c;
-    case 1: return o * c;
-    case 2: return (o * c) * 1024 + o + c;
-    case 3: return (o + 1) * (c + 1);
-    case 4: return o * 2 + c;
-    case 5: return worse();
-    case 6: return better();
-    case 7: return o * 2 + c * 2 + worse();
-    case 8: return o * 3 + c * 3 + worse();
-    default: {
+    case 0: (out = o) += c; break;
+    case 1: (out = o) *= c; break;
+    case 2: ((((out = o) *= c) *= 1024) += o) += c; break;  // (o * c) * 1024 + o + c
+    case 3: ((out = o) += 1) *= ((spare = c) += 1); break;   // (o + 1) * (c + 1)
+    case 4: ((out = o) *= 2) += c; break;
+    case 5: out = worse(); break;
+    case 6: out = better(); break;
+    case 7: (((out = o) *= 2) += ((spare = c) *= 2)) += worse(); break;
+    case 8: (((out = o) *= 3) += ((spare = c) *= 3)) += worse(); break;
+    default:
         // Not fixed by the combination table: the natural continuation of the two-number
         // form, which gives 0, is the all-zero measurement.
-        HeuristicCounters z(o);
-        z.reset();
-        return z;
-    }
+        out = o;
+        out.reset();
+        break;
     }
 }

@@ -56,6 +56,11 @@ struct HeuristicCounters {
     // Each count and each cost level plus (times) n.
     HeuristicCounters operator+(int n) const;
     HeuristicCounters operator*(int n) const;
+    // The same in place (no allocation).
+    HeuristicCounters& operator+=(HeuristicCounters const& o);
+    HeuristicCounters& operator*=(HeuristicCounters const& o);
+    HeuristicCounters& operator+=(int n);
+    HeuristicCounters& operator*=(int n);
 };
 
 // An entry of the lookahead cache: a literal and its measurements. Owns its complement copy.
@@ -110,4 +115,8 @@ struct GreaterEqualHeuristic {
     // The combination formulas on an entry's two measurements. For a combination number above
     // 8 the measurement is all zero (with zero costs), matching the 0 of the two-number form.
     HeuristicCounters CombineHeuristics(unsigned combination, HeuristicItem const& item) const;
+    // The same written into `out`, with `spare` as working space; neither may be a measurement
+    // of `item`. No allocation once both have held cost vectors of as many levels.
+    void CombineHeuristics(unsigned combination, HeuristicItem const& item, HeuristicCounters& out,
+                           HeuristicCounters& spare) const;
 };

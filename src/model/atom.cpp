@@ -168,7 +168,8 @@ static void printArgs(std::ostream& os, const TERM* args, size_t n) {
 
 std::ostream& operator<<(std::ostream& os, const ATOM& a) {
     if (a.isAggregate()) return printAggregateLiteral(os, a.getAggregate(), a.getName());
-    os << a.getName();
+    std::string_view const name = a.getPredItem().view();  // known length: no strlen per atom
+    os.write(name.data(), static_cast<std::streamsize>(name.size()));
     printArgs(os, a.getArgs().data(), a.getArity());
     return os;
 }

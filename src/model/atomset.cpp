@@ -13,7 +13,7 @@ bool ATOMSET::print(std::ostream& os, bool printedBefore) const {
     bool printed = printedBefore, printedHere = false;
     for (const ATOM& a : *this) {
         if (a.getPredItem().isCensored()) continue;
-        if (printed) os << ", ";
+        if (printed) os.write(", ", 2);
         os << a;
         printed = printedHere = true;
     }

@@ -52,7 +52,11 @@ bool NAMES_ITEM::isCensored() const {
 
 std::ostream& TERM::printTo(std::ostream& os) const {
     switch (kind_) {
-    case STRING: os << getText(); break;
+    case STRING: {
+        std::string_view const text = getItem().view();
+        os.write(text.data(), static_cast<std::streamsize>(text.size()));
+        break;
+    }
     case INTEGER: os << getInt(); break;
     case VARIABLE: case FUNCTION_PLACEHOLDER: os << '_' << value_; break;
     default: break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "allocation_counter.h"
 #include "generation/generate.h"
 #include "generation/heuristics.h"
 #include "model/atom.h"
@@ -131,6 +132,55 @@ TEST_F(Criteria, CostsCompareLowerFirst) {
     EXPECT_EQ(ge.compareByIndex(7, a, c), 0);
     HeuristicCounters d = a + c;
     EXPECT_EQ(d.cost->getValue(1), 2000u);
+}
+
+// Every combination formula, worked in place, against the same formula written with the
+// value operators.
+TEST_F(Criteria, CombinationsOfEntriesFollowTheirFormulas) {
+    seq = {0};
+    HeuristicCounters o = measure(3, 1, 2, 0, 5), c = measure(1, 4, 0, 1, 2);
+    for (HeuristicCounters* h : {&o, &c}) h->allocateCosts(2);
+    o.cost->setValue(0, 2000);
+    c.cost->setValue(1, 7000);
+    c.satisfiedWeight->setValue(0, 3000);
+    HeuristicItem item;
+    item.set(1, false, o, &c);
+    HeuristicCounters const& worse = ge(c, o) ? o : c;
+    HeuristicCounters const expected[] = {
+        o + c, o * c, (o * c) * 1024 + o + c, (o + 1) * (c + 1), o * 2 + c,
+        worse, ge(c, o) ? c : o, o * 2 + c * 2 + worse, o * 3 + c * 3 + worse, o * 0,
+    };
+    for (unsigned k = 0; k < 10; ++k) {
+        HeuristicCounters const got = ge.CombineHeuristics(k, item);
+        HeuristicCounters const& want = expected[k];
+        EXPECT_EQ(got.mbtRemoved, want.mbtRemoved) << "combination " << k;
+        EXPECT_EQ(got.mbt2Added, want.mbt2Added) << "combination " << k;
+        EXPECT_EQ(got.satisfiedClosed, want.satisfiedClosed) << "combination " << k;
+        ASSERT_TRUE(got.cost && got.satisfiedWeight) << "combination " << k;
+        EXPECT_EQ(*got.cost != *want.cost, 0) << "combination " << k;
+        EXPECT_EQ(*got.satisfiedWeight != *want.satisfiedWeight, 0) << "combination " << k;
+    }
+}
+
+// Entries are compared on every cache insertion: once warm, comparing allocates nothing, with
+// cost levels and every criterion that merges whole measurements.
+TEST_F(Criteria, ComparingEntriesAllocatesNothing) {
+    seq = {1, 6, 7, 8, 12, 15, 21, 16};
+    HeuristicCounters o = measure(1, 1, 0, 0, 2), c = measure(1, 1, 0, 0, 2);
+    for (HeuristicCounters* h : {&o, &c}) h->allocateCosts(3);
+    HeuristicItem a, b;
+    a.set(1, false, o, &c);
+    b.set(2, true, c, &o);
+    for (unsigned k = 0; k < 9; ++k) {
+        comb.assign(seq.size(), k);
+        ge(a, b);  // warm-up
+        std::size_t const before = AllocationCount();
+        for (int i = 0; i < 10; ++i) {
+            ge(a, b);
+            ge(b, a);
+        }
+        EXPECT_EQ(AllocationCount(), before) << "combination " << k;
+    }
 }
 
 TEST(CriteriaDeathTest, InvalidCriterionEndsTheRun) {
