@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/exit.h"
 #include "base/settings.h"
 #include "input/builtins.h"
 #include "model/atom.h"
@@ -41,7 +42,7 @@ std::string loaderPath(const std::string& path)
     std::string msg = "Couldn't open " + path + "\n";
     std::fwrite(msg.data(), 1, msg.size(), stderr);
     std::fflush(stderr);
-    std::exit(1);
+    SafeExit(1);
 }
 
 // The address of `symbol` when the library behind `handle` defines it itself.
@@ -191,13 +192,13 @@ void findOraclesByName(EXTBUILTIN& builtin, const std::string& predicateName, un
         std::string msg = "The builtin  #" + bare + "  is not defined in any library. Please define it.\n";
         std::fwrite(msg.data(), 1, msg.size(), stderr);
         std::fflush(stderr);
-        std::exit(1);
+        SafeExit(1);
     }
     if (!foundBase) {
         std::string msg = "The base oracle for the builtin #" + bare + "  has not been defined.\n";
         std::fwrite(msg.data(), 1, msg.size(), stderr);
         std::fflush(stderr);
-        std::exit(1);
+        SafeExit(1);
     }
 }
 
