@@ -1,6 +1,8 @@
 // The child runner of the fuzz targets (see child.h).
 #include "child.h"
 
+#include "base/exit.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,7 +38,7 @@ constexpr long kWallLimitMs = 4000;                       // per input
 constexpr long kRssLimitKb = 1024L * 1024L;               // 1 GiB per input
 // Statuses of orderly ends: normal, refused input, fatal scanner error,
 // out of memory, unknown option or missing input.
-constexpr int kOrderlyStatuses[] = {0, 1, 2, 3, 255};
+constexpr int kOrderlyStatuses[] = {0, 1, 2, kOutOfMemoryStatus, 255};
 
 uint8_t* shared = nullptr;   // the child's counters on their way back
 

@@ -19,6 +19,7 @@ void wholeRun(const char* path) {
     std::snprintf(file, sizeof file, "%s", path);
     char* argv[] = {prog, models, file, nullptr};
     int argc = 3;
+    InstallOutOfMemoryEnd();
     SafeExitVerdictPrinter = &PrintPendingVerdict;
     RegisterInternalBuiltins();
     RunSettings run;
