@@ -153,7 +153,10 @@ std::vector<std::string> getPatterns(unsigned n)
 
 void findOraclesByName(EXTBUILTIN& builtin, const std::string& predicateName, unsigned arity)
 {
-    const std::vector<std::string> patterns = getPatterns(arity);
+    // The patterns grow exponentially with the arity: they are made only
+    // when a library is there to be searched, so a builtin of a large arity
+    // without any library is refused at once instead of exhausting memory.
+    std::vector<std::string> patterns;
 
     std::string bare = predicateName;
     if (!bare.empty() && bare[0] == '#')
@@ -172,6 +175,8 @@ void findOraclesByName(EXTBUILTIN& builtin, const std::string& predicateName, un
         void* handle = dlopen(loaderPath(path).c_str(), RTLD_LAZY);
         if (handle == nullptr)
             continue;
+        if (patterns.empty())
+            patterns = getPatterns(arity);
         for (const std::string& pattern : patterns) {
             void* address = ownSymbol(handle, bare + "_" + pattern);
             if (address == nullptr)
