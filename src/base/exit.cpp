@@ -1,15 +1,29 @@
 // SafeExit and InternalError: the two orderly ways out of the process.
 #include "base/exit.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "base/settings.h"
 
 namespace {
 // Where users are asked to report internal errors; the one place it is named.
 constexpr const char kMaintainerContact[] = "the Qorvel issue tracker";
+
+// The new-handler: memory is gone, so the message goes out by a plain write
+// and the process ends without running exit handlers that might allocate.
+[[noreturn]] void outOfMemory() {
+  static const char message[] = "Error: out of memory.\n";
+  std::fflush(stdout);
+  if (write(2, message, sizeof message - 1) < 0) {
+    // Nothing more can be reported.
+  }
+  std::_Exit(kOutOfMemoryStatus);
+}
 }  // namespace
 
 VerdictPrinter SafeExitVerdictPrinter = nullptr;
@@ -36,3 +50,5 @@ void InternalError(const char* place) {
                place ? place : "", kMaintainerContact);
   std::exit(kInternalErrorStatus);
 }
+
+void InstallOutOfMemoryEnd() { std::set_new_handler(outOfMemory); }

@@ -10,12 +10,15 @@
 //        -help, -license, -v without input)
 //   1    refused input or options (also: facts already exceed -costbound)
 //   2    fatal scanner error
+//   12   out of memory
 //   99   internal error
 //   255  unknown option, missing input (main returns -1)
 #pragma once
 
 /// Exit status of InternalError.
 inline constexpr int kInternalErrorStatus = 99;
+/// Exit status of the end on exhausted memory (outside the SQL front-end's 1 to 9).
+inline constexpr int kOutOfMemoryStatus = 12;
 
 /// Prints the final verdict of brave or cautious reasoning when none has been
 /// printed yet. The answer-printing module (driver/answers.*) owns the verdict
@@ -38,3 +41,9 @@ extern VerdictPrinter SafeExitVerdictPrinter;
 /// report it, and ends the process with status 99 at once (no verdict, no
 /// -wait pause). Never returns.
 [[noreturn]] void InternalError(const char* place);
+
+/// Makes an allocation that cannot be served end the process: "Error: out of
+/// memory." on standard error and status kOutOfMemoryStatus, at once, in any
+/// stage (no verdict, no -wait pause, nothing allocated on the way, no core
+/// dump). main installs it first.
+void InstallOutOfMemoryEnd();

@@ -79,14 +79,14 @@ bool readInputFile(const char* name) {
     } else if (endsWith(name, ".sql")) {
         if (OptionFrontend != 5) {
             std::cerr << "SQL frontend not selected." << std::endl;
-            std::exit(1);
+            SafeExit(1);
         }
         sqlyyin = f;
         sqlyyparse();
     } else if (endsWith(name, ".plan")) {
         if (OptionFrontend != 6 && OptionFrontend != 7) {
             std::cerr << "No planning frontend selected." << std::endl;
-            std::exit(1);
+            SafeExit(1);
         }
         planyyin = f;
         planyyparse();
@@ -465,7 +465,9 @@ void Search(const Run& run, bool hcf, const COST& bound, const COST& initial) {
     if (settings.depgraph) {
         testDEPGRAPH(IDB, Constraints, GroundIDB, GroundConstraints);
         std::cout.flush();
-        std::exit(0);
+        // Like -instantiate, the dump is the whole result: no verdict after it.
+        SuppressVerdict();
+        SafeExit(0);
     }
 
     bool hcf = false;

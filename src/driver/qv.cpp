@@ -9,6 +9,7 @@
 #include "driver/pipeline.h"
 
 int main(int argc, char* argv[]) {
+  InstallOutOfMemoryEnd();
   SafeExitVerdictPrinter = &PrintPendingVerdict;
   RegisterInternalBuiltins();
   RunSettings run;

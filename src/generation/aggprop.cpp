@@ -42,12 +42,6 @@ std::int64_t satMul(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(p);
 }
 
-[[noreturn]] void notInteger() {
-    std::cout.flush();
-    std::cerr << "Error: the free variable inside the aggregate can be " << std::endl
-              << "instantiated only with integers values." << std::endl;
-    SafeExit(1);
-}
 
 }  // namespace
 
@@ -94,7 +88,7 @@ void MODEL_GENERATOR::initialiseAggregates() {
             for (AGGREGATEELEMENT const& e : f->getGroundSet()) {
                 std::int64_t v = 1;
                 if (F.type != AGGR_COUNT) {
-                    if (e.first.empty() || !e.first[0].isInteger()) notInteger();
+                    if (e.first.empty() || !e.first[0].isInteger()) AggregateValueNotInteger();
                     v = e.first[0].getInt();
                     if (F.mirrored) v = -v;
                 }
@@ -136,7 +130,8 @@ void MODEL_GENERATOR::initialiseAggregates() {
             if (!gd.second) v += lower ? 1 : -1;
             return v;
         };
-        std::int64_t L = guard(ga.getLowerGuard(), true), U = guard(ga.getUpperGuard(), false);
+        std::int64_t L = ga.lowerLimit(guard(ga.getLowerGuard(), true));
+        std::int64_t U = ga.upperLimit(guard(ga.getUpperGuard(), false));
         if (aggFunctions_[local].mirrored) {
             A.lower = -U;
             A.upper = -L;

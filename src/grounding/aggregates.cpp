@@ -33,7 +33,7 @@ namespace {
     std::cout.flush();
     std::cerr << (lower ? "Lower" : "Upper") << " guard must be an integer in " << (l.neg ? "not " : "")
               << l.lit->getAggregate() << std::endl;
-    std::exit(1);
+    SafeExit(1);
 }
 
 [[noreturn]] void valueError(char const* what) {
@@ -43,7 +43,7 @@ namespace {
 }
 
 int elementInt(TERM const& t) {
-    if (!t.isInteger()) valueError("the free variable inside the aggregate can be instantiated only with integers values.");
+    if (!t.isInteger()) AggregateValueNotInteger();
     return t.getInt();
 }
 
@@ -147,8 +147,8 @@ bool GroundingState::MatchAggregate(LitInfo const& l) {
             if (!g.second) x += lower ? 1 : -1;
             return x;
         };
-        L = guardValue(lo, true);
-        U = guardValue(up, false);
+        L = a.lowerLimit(guardValue(lo, true));
+        U = a.upperLimit(guardValue(up, false));
     }
 
     // Collect the matching elements of the set.
@@ -418,6 +418,7 @@ void GroundingState::fillAggregate(GCONJUNCTION& ground, LitInfo const& l) {
     AGGREGATEATOM const& a = l.lit->getAggregate();
     ATOM pattern(l.pred, std::make_unique<AGGREGATEATOM>(w.fn->newAggregateFunction(), a.getLowerGuard(),
                                                         a.getUpperGuard(), false));
+    pattern.getAggregate().setGuardsWritten(a.isLowerGuardWritten(), a.isUpperGuardWritten());
     ATOM inst(pattern, substitution);
     AGGREGATEATOM& ga = inst.getAggregate();
     if (AGGREGATEFUNCTION* f = ga.getOwnFunction()) f->moveGroundSetToHash();

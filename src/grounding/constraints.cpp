@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/exit.h"
 #include "grounding/grounding-internal.h"
 #include "model/print.h"
 #include "model/program.h"
@@ -20,7 +21,7 @@ namespace {
     std::cerr << what << ":~ " << static_cast<CONJUNCTION const&>(w) << ". ";
     w.printWeights(std::cerr);
     std::cerr << std::endl;
-    std::exit(1);
+    SafeExit(1);
 }
 
 // Exactly one rule of `program` has an atom of `atom`'s predicate in its head.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/exit.h"
 #include "grounding/grounding.h"
 #include "model/print.h"
 #include "model/program.h"
@@ -73,7 +74,7 @@ bool GroundPropositionalInput(std::vector<TRULE<ATOM, TLITERAL<ATOM>>> const& id
                       << static_cast<CONJUNCTION const&>(w) << ". ";
             w.printWeights(std::cerr);
             std::cerr << std::endl;
-            std::exit(1);
+            SafeExit(1);
         }
         GCONJUNCTION body;
         bool holds = transformConjunction(w, edb, body);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/exit.h"
 #include "base/settings.h"
 #include "input/builtins.h"
 #include "model/atom.h"
@@ -41,7 +42,7 @@ std::string loaderPath(const std::string& path)
     std::string msg = "Couldn't open " + path + "\n";
     std::fwrite(msg.data(), 1, msg.size(), stderr);
     std::fflush(stderr);
-    std::exit(1);
+    SafeExit(1);
 }
 
 // The address of `symbol` when the library behind `handle` defines it itself.
@@ -152,7 +153,10 @@ std::vector<std::string> getPatterns(unsigned n)
 
 void findOraclesByName(EXTBUILTIN& builtin, const std::string& predicateName, unsigned arity)
 {
-    const std::vector<std::string> patterns = getPatterns(arity);
+    // The patterns grow exponentially with the arity: they are made only
+    // when a library is there to be searched, so a builtin of a large arity
+    // without any library is refused at once instead of exhausting memory.
+    std::vector<std::string> patterns;
 
     std::string bare = predicateName;
     if (!bare.empty() && bare[0] == '#')
@@ -171,6 +175,8 @@ void findOraclesByName(EXTBUILTIN& builtin, const std::string& predicateName, un
         void* handle = dlopen(loaderPath(path).c_str(), RTLD_LAZY);
         if (handle == nullptr)
             continue;
+        if (patterns.empty())
+            patterns = getPatterns(arity);
         for (const std::string& pattern : patterns) {
             void* address = ownSymbol(handle, bare + "_" + pattern);
             if (address == nullptr)
@@ -191,13 +197,13 @@ void findOraclesByName(EXTBUILTIN& builtin, const std::string& predicateName, un
         std::string msg = "The builtin  #" + bare + "  is not defined in any library. Please define it.\n";
         std::fwrite(msg.data(), 1, msg.size(), stderr);
         std::fflush(stderr);
-        std::exit(1);
+        SafeExit(1);
     }
     if (!foundBase) {
         std::string msg = "The base oracle for the builtin #" + bare + "  has not been defined.\n";
         std::fwrite(msg.data(), 1, msg.size(), stderr);
         std::fflush(stderr);
-        std::exit(1);
+        SafeExit(1);
     }
 }
 

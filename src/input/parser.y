@@ -235,15 +235,18 @@ ATOM* nativeBuiltin(BUILTIN kind, TERM* t1, TERM* t2) {
 }
 
 /* An aggregate atom from its written guards; a null term is the default
-   guard (lower 0, upper 2147483647, inclusive). The upper guard is
-   standardised first. The terms stay the caller's. */
+   guard (lower 0, upper 2147483647, inclusive), which prints as such but
+   bounds nothing. The upper guard is standardised first. The terms stay the
+   caller's. */
 ATOM* aggregateAtom(const TERM* lower, bool lowerInclusive, const TERM* upper, bool upperInclusive,
                     AGGREGATEPRED* aggregate) {
     const TERM defaultLower = TERM::integer(0);
     const TERM defaultUpper = TERM::integer(AGGREGATE_MAXINT);
     GUARD* u = upper ? standardizeGuard(upper, upperInclusive, false) : standardizeGuard(&defaultUpper, true, false);
     GUARD* l = lower ? standardizeGuard(lower, lowerInclusive, true) : standardizeGuard(&defaultLower, true, true);
-    return newAggregate(l, u, aggregate);
+    ATOM* atom = newAggregate(l, u, aggregate);
+    atom->getAggregate().setGuardsWritten(lower != nullptr, upper != nullptr);
+    return atom;
 }
 
 /* A new rule of a head, with the body that rewriting its function terms

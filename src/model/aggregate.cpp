@@ -101,12 +101,16 @@ void AGGREGATEFUNCTION::moveGroundSetToHash() {
     ownSet_.reset();
 }
 
-int AGGREGATEFUNCTION::checkedInt(const TERM& value) {
-    if (value.isInteger()) return value.getInt();
+void AggregateValueNotInteger() {
     std::cout.flush();
     std::cerr << "Error: the free variable inside the aggregate can be " << std::endl
               << "instantiated only with integers values." << std::endl;
-    std::exit(1);
+    SafeExit(1);
+}
+
+int AGGREGATEFUNCTION::checkedInt(const TERM& value) {
+    if (value.isInteger()) return value.getInt();
+    AggregateValueNotInteger();
 }
 
 // Ends the run: a bound of the named aggregate left the 64-bit range.
@@ -114,7 +118,7 @@ int AGGREGATEFUNCTION::checkedInt(const TERM& value) {
     std::cout.flush();
     std::cerr << "Error: the value of a " << function
               << " aggregate exceeds the representable range." << std::endl;
-    std::exit(1);
+    SafeExit(1);
 }
 
 int64_t AGGREGATEFUNCTION::checkedMul(int64_t a, int64_t b) {
@@ -269,7 +273,7 @@ AGGREGATEATOM::AGGREGATEATOM(std::unique_ptr<AGGREGATEFUNCTION> function, GUARD 
 
 AGGREGATEATOM::AGGREGATEATOM(const AGGREGATEATOM& o)
     : own_(o.own_ ? o.own_->newAggregateFunction() : nullptr), functionIndex_(o.functionIndex_), lower_(o.lower_),
-      upper_(o.upper_), assignment_(o.assignment_) {}
+      upper_(o.upper_), assignment_(o.assignment_), lowerWritten_(o.lowerWritten_), upperWritten_(o.upperWritten_) {}
 
 AGGREGATEATOM& AGGREGATEATOM::operator=(const AGGREGATEATOM& o) {
     if (this == &o) return *this;
@@ -278,6 +282,8 @@ AGGREGATEATOM& AGGREGATEATOM::operator=(const AGGREGATEATOM& o) {
     lower_ = o.lower_;
     upper_ = o.upper_;
     assignment_ = o.assignment_;
+    lowerWritten_ = o.lowerWritten_;
+    upperWritten_ = o.upperWritten_;
     return *this;
 }
 
@@ -298,14 +304,15 @@ static AGGREGATEATOM::GUARD instantiateGuard(const AGGREGATEATOM::GUARD& g, cons
     if (v < -2147483647 - 1 || v > 2147483647) {
         std::cout.flush();
         std::cerr << "Error: an aggregate guard is out of the integer range." << std::endl;
-        std::exit(1);
+        SafeExit(1);
     }
     return {TERM::integer(int(v)), true};
 }
 
 AGGREGATEATOM::AGGREGATEATOM(const AGGREGATEATOM& o, const TERM* binding)
     : functionIndex_(o.own_ ? NO_FUNCTION : o.functionIndex_), lower_(instantiateGuard(o.lower_, binding, +1)),
-      upper_(instantiateGuard(o.upper_, binding, -1)), assignment_(o.assignment_) {
+      upper_(instantiateGuard(o.upper_, binding, -1)), assignment_(o.assignment_), lowerWritten_(o.lowerWritten_),
+      upperWritten_(o.upperWritten_) {
     if (o.own_) own_ = o.own_->instantiate(binding);
 }
 
@@ -324,6 +331,7 @@ int AGGREGATEATOM::operator!=(const AGGREGATEATOM& o) const {
     if (int c = compareGuards(lower_, o.lower_)) return c;
     if (int c = compareGuards(upper_, o.upper_)) return c;
     if (assignment_ != o.assignment_) return 1;
+    if (lowerWritten_ != o.lowerWritten_ || upperWritten_ != o.upperWritten_) return 1;
     const AGGREGATEFUNCTION* f = getAggregateFunctionPtr();
     const AGGREGATEFUNCTION* g = o.getAggregateFunctionPtr();
     if (!f || !g) return f == g ? 0 : 1;
@@ -334,7 +342,7 @@ int AGGREGATEATOM::operator!=(const AGGREGATEATOM& o) const {
 uint32_t AGGREGATEATOM::hash() const {
     uint64_t h = mix64(mix64(uint64_t(lower_.first.getKind()) << 32 | lower_.first.getValue(), lower_.second),
                        uint64_t(upper_.first.getKind()) << 32 | upper_.first.getValue());
-    h = mix64(mix64(h, upper_.second), assignment_);
+    h = mix64(mix64(h, upper_.second), assignment_ | lowerWritten_ << 1 | upperWritten_ << 2);
     if (const AGGREGATEFUNCTION* f = getAggregateFunctionPtr())
         // Only what never changes once the function is interned: the model
         // generator moves the bounds of interned functions during the search.
@@ -355,6 +363,8 @@ bool AGGREGATEATOM::isViolated(const TERM* binding) const {
     if (!guardValue(lower_.first, binding, l) || !guardValue(upper_.first, binding, u)) return false;
     if (!lower_.second) ++l;
     if (!upper_.second) --u;
+    l = lowerLimit(l);
+    u = upperLimit(u);
     if (l > u) return true;
     const AGGREGATEFUNCTION* f = getAggregateFunctionPtr();
     if (!f) return false;

@@ -37,6 +37,10 @@ enum AGGREGATE_TYPE : int32_t {
 /// "#any", "#avg", "#count", "#max", "#min", "#sum", "#times"; "" outside 0..6.
 const char* aggregateName(int type);
 
+/// Ends the run (status 1) with the two-line error for an aggregated value
+/// that is not an integer where #sum, #times, #min or #max need one.
+[[noreturn]] void AggregateValueNotInteger();
+
 /// Sentinels of the extreme-value extras: no such element seen yet.
 inline constexpr int AGGR_NONE_LOW = -2147483647 - 1;
 inline constexpr int AGGR_NONE_HIGH = 2147483647;
@@ -267,6 +271,20 @@ public:
     unsigned getFunctionIndex() const { return functionIndex_; }
     static constexpr unsigned NO_FUNCTION = 0xffffffffu;
 
+    /// A guard the user did not write (the parser's default lower 0 and upper
+    /// 2147483647) keeps its printed form but bounds nothing: the limits of
+    /// such a guard are these, so a value beyond 32 bits or below 0 still
+    /// satisfies it. Negating them cannot overflow.
+    static constexpr int64_t UNBOUNDED_LOW = -INT64_MAX;
+    static constexpr int64_t UNBOUNDED_HIGH = INT64_MAX;
+    bool isLowerGuardWritten() const { return lowerWritten_; }
+    bool isUpperGuardWritten() const { return upperWritten_; }
+    void setGuardsWritten(bool lower, bool upper) { lowerWritten_ = lower; upperWritten_ = upper; }
+    /// The inclusive limit a guard with the inclusive value `value` sets:
+    /// the value itself, or the unbounded sentinel when the guard was not written.
+    int64_t lowerLimit(int64_t value) const { return lowerWritten_ ? value : UNBOUNDED_LOW; }
+    int64_t upperLimit(int64_t value) const { return upperWritten_ ? value : UNBOUNDED_HIGH; }
+
     const GUARD& getLowerGuard() const { return lower_; }
     const GUARD& getUpperGuard() const { return upper_; }
     void setLowerGuard(GUARD g) { lower_ = g; }
@@ -291,6 +309,8 @@ private:
     GUARD lower_;
     GUARD upper_;
     bool assignment_ = false;
+    bool lowerWritten_ = true;
+    bool upperWritten_ = true;
 };
 
 /// The aggregate literal: guard, " <= " or " < ", function, " <= " or " < ", guard.

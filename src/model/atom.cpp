@@ -52,7 +52,7 @@ static unsigned registerPredicate(const char* name, unsigned arity, PREDICATE_NA
         std::cout.flush();
         std::cerr << name << ", first used with arity " << recorded << ", now seen with arity " << arity << "."
                   << std::endl;
-        std::exit(1);
+        SafeExit(1);
     }
     return i;
 }

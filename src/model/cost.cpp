@@ -13,7 +13,7 @@ void COST::add(unsigned i, uint64_t weight) {
         std::cout.flush();
         std::cerr << "Error: the cost of level " << (i + 1) << " exceeds the largest representable cost ("
                   << (UNBOUNDED - 1) << " thousandths)." << std::endl;
-        std::exit(1);
+        SafeExit(1);
     }
     values_[i] = sum;
 }

@@ -33,7 +33,7 @@ constexpr unsigned long MAX_WEIGHT = 2147483;
 // so under brave or cautious reasoning no verdict may follow.
 [[noreturn]] void endAfterWeightMismatch(const char* message) {
     yyerror(message);
-    if (OptionFrontend == 1 || OptionFrontend == 2) std::exit(0);
+    SafeExitVerdictPrinter = nullptr;
     SafeExit(0);
 }
 
