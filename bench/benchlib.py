@@ -88,6 +88,18 @@ def tempdir():
     return tempfile.mkdtemp(prefix='qorvel-bench-')
 
 
+def search_benchmark_setup(timeout):
+    """The command line shared by the search benchmarks (--qorvel, --timeout with the
+    given default, --quick), clingo installed when missing, and a fresh folder for the
+    instances. Returns (arguments, clingo path, folder)."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--qorvel', default=DEFAULT_QORVEL)
+    ap.add_argument('--timeout', type=int, default=timeout)
+    ap.add_argument('--quick', action='store_true')
+    args = ap.parse_args()
+    return args, ensure_clingo(), tempdir()
+
+
 def run_grounding_benchmark(instances, peer_syntax, description):
     """The command line shared by the grounding benchmarks: each instance maker takes a
     size factor and returns the program in our syntax; `peer_syntax` turns it into

@@ -18,7 +18,6 @@ refused or did not finish within the timeout.
 
     python3 bench/diagnosis.py [--qorvel PATH] [--timeout SECONDS] [--quick]
 """
-import argparse
 import os
 import random
 import sys
@@ -55,13 +54,7 @@ def cover(h, seed):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
-    ap.add_argument('--timeout', type=int, default=120)
-    ap.add_argument('--quick', action='store_true')
-    args = ap.parse_args()
-    clingo = benchlib.ensure_clingo()
-    d = benchlib.tempdir()
+    args, clingo, d = benchlib.search_benchmark_setup(timeout=120)
     instances = []
     for n in ([30] if args.quick else [30, 60, 90]):
         instances.append((f'chain-{n}-FRmin', chain(n), ['-FRmin'],

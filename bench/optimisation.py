@@ -11,7 +11,6 @@ ratio. An instance that a system refuses or does not finish within the timeout s
 
     python3 bench/optimisation.py [--qorvel PATH] [--timeout SECONDS] [--quick]
 """
-import argparse
 import os
 import random
 import sys
@@ -53,13 +52,7 @@ def knapsack_groups(groups, items, seed):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
-    ap.add_argument('--timeout', type=int, default=120)
-    ap.add_argument('--quick', action='store_true')
-    args = ap.parse_args()
-    clingo = benchlib.ensure_clingo()
-    d = benchlib.tempdir()
+    args, clingo, d = benchlib.search_benchmark_setup(timeout=120)
     instances = []
     sizes = [30, 50] if args.quick else [30, 50, 100, 150]
     for n in sizes:

@@ -15,7 +15,6 @@ gives qorvel's time and memory with the number of plan checks and cache hits
 
     python3 bench/planning.py [--qorvel PATH] [--timeout SECONDS] [--quick]
 """
-import argparse
 import os
 import sys
 
@@ -68,13 +67,7 @@ def instance(n, count):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
-    ap.add_argument('--timeout', type=int, default=600)
-    ap.add_argument('--quick', action='store_true')
-    args = ap.parse_args()
-    clingo = benchlib.ensure_clingo()
-    d = benchlib.tempdir()
+    args, clingo, d = benchlib.search_benchmark_setup(timeout=600)
     rows = []
     for n in ([8] if args.quick else [8, 10]):
         for count in (1, 2):

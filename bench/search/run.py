@@ -7,7 +7,6 @@ time ratio. An instance that qorvel refuses or that times out shows '-'.
 
     python3 bench/search/run.py [--qorvel PATH] [--timeout SECONDS] [--quick]
 """
-import argparse
 import os
 import random
 import sys
@@ -77,13 +76,7 @@ def instances(quick):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
-    ap.add_argument('--timeout', type=int, default=300)
-    ap.add_argument('--quick', action='store_true')
-    args = ap.parse_args()
-    clingo = benchlib.ensure_clingo()
-    d = benchlib.tempdir()
+    args, clingo, d = benchlib.search_benchmark_setup(timeout=300)
     rows = []
     for name, (ours, peer), qargs, cargs in instances(args.quick):
         qp = benchlib.write_instance(d, name + '.dl', ours)
