@@ -15,6 +15,11 @@ extern char* yytext;   // the text of the token just matched
 
 int yylex();
 
+// The fatal-error end of every scanner (YY_FATAL_ERROR of the main language
+// and of the front-ends' input languages): "Fatal scanner error: " and the
+// message on standard error, then status 2.
+[[noreturn]] void scannerFatal(char const* msg);
+
 // Discards whatever is buffered of the current stream: the next token is
 // read from yyin as the start of a new input. For an input abandoned before
 // its end; an input read to its end, or a change of yyin, restarts by itself.
