@@ -167,6 +167,9 @@ void PlanCallbackAfterGrounding() {
     body.add(GLITERAL(GATOM(unsigned(abs)), false));
     GroundConstraints.push_back(GCONSTRAINT(body));
 
+    // The causation rules and exclusion lists serve only the mux-stratification
+    // test of secure and interactive planning; other runs need none of them.
+    if (!(FPlan & 1) && !(FPlan & 4)) return;
     if (everyComponentStratified(GroundIDB)) return;
     const int L = maxPlanLength;
     if (L <= 0) return;
@@ -183,13 +186,11 @@ void PlanCallbackAfterGrounding() {
     }
     for (unsigned s = unsigned(L); s-- > 0;) {
         computeExclusions(s);
-        if ((FPlan & 1) || (FPlan & 4)) {
-            if (!muxStrat(s)) {
-                std::cerr << "Warning: The domain is probably not mux-stratified, secure check might not work "
-                             "correctly."
-                          << std::endl;
-                break;
-            }
+        if (!muxStrat(s)) {
+            std::cerr << "Warning: The domain is probably not mux-stratified, secure check might not work "
+                         "correctly."
+                      << std::endl;
+            break;
         }
     }
 }
