@@ -39,9 +39,7 @@ void replaceInArgs(std::vector<TERM>& args, const TERM& value, const TERM& oldTe
 // The complement of an atom with respect to true negation: -p(t) for p(t)
 // and p(t) for -p(t). False when the complementary predicate does not exist.
 bool complementOf(const ATOM& a, ATOM& out) {
-    const char* name = a.getName();
-    std::string other = name[0] == '-' ? std::string(name + 1) : std::string("-") + name;
-    auto [index, found] = ATOM::Predicates.find(other.c_str());
+    auto [index, found] = ATOM::Predicates.findComplement(a.getName());
     if (!found) return false;
     out = ATOM(index, a.getParams());
     return true;

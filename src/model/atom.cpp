@@ -174,12 +174,15 @@ std::ostream& operator<<(std::ostream& os, const ATOM& a) {
     return os;
 }
 
+std::string PREDICATE_NAMES::complementName(const char* name) {
+    return name[0] == '-' ? std::string(name + 1) : "-" + std::string(name);
+}
+
 std::ostream& ATOM::printWithoutObjectID(std::ostream& os) const {
     const char* name = getName();
     os << name;
     if (args_.empty()) return os;
-    std::string complement = name[0] == '-' ? std::string(name + 1) : "-" + std::string(name);
-    if (!Predicates.find(complement.c_str()).second)
+    if (!Predicates.findComplement(name).second)
         printArgs(os, args_.data(), args_.size());
     else
         printArgs(os, args_.data() + 1, args_.size() - 1);

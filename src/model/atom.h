@@ -38,6 +38,11 @@ public:
 
     /// (index, true) when the name is registered, (0, false) otherwise.
     std::pair<unsigned, bool> find(const char* name) const { return names.find(name); }
+    /// The complementary name with respect to true negation: the name without
+    /// its leading "-", or with one put in front.
+    static std::string complementName(const char* name);
+    /// find() of complementName(name).
+    std::pair<unsigned, bool> findComplement(const char* name) const { return find(complementName(name).c_str()); }
     const NAMES_ITEM& getItem(unsigned i) const { return names[i]; }
     const char* getName(unsigned i) const { return names.getName(i); }
     TYPE getType(unsigned i) const { return types[i]; }

@@ -40,13 +40,8 @@ void flushPending() {
     Pending.clear();
 }
 
-// The name of the complementary predicate: without the leading "-", or with one.
-std::string complementName(const char* name) {
-    return name[0] == '-' ? std::string(name + 1) : std::string("-") + name;
-}
-
 bool hasComplement(unsigned predicate) {
-    return ATOM::Predicates.find(complementName(ATOM::Predicates.getName(predicate)).c_str()).second;
+    return ATOM::Predicates.findComplement(ATOM::Predicates.getName(predicate)).second;
 }
 
 bool hasComplement(const ATOM& a) { return !a.isAggregate() && hasComplement(a.getIndex()); }
@@ -173,7 +168,7 @@ void generateDefeasibility(const OID& o) {
     if (!o.defeasible) return;
     for (const ATOM& a : *o.defeasible) {
         const unsigned n = unsigned(a.getArity());
-        const std::string other = complementName(a.getName());
+        const std::string other = PREDICATE_NAMES::complementName(a.getName());
         const unsigned otherIndex = ATOM::Predicates.find(other.c_str()).first;
         if (ATOM::Predicates.getArity(otherIndex) < n + 1) setArity(otherIndex, n + 1);
         std::vector<TERM> headArgs{o.id};
