@@ -2,6 +2,9 @@
 #include "child.h"
 
 #include "base/exit.h"
+#include "driver/answers.h"
+#include "driver/options.h"
+#include "driver/pipeline.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // The inline 8-bit coverage counters of the whole executable, bounded by the
 // linker's section symbols.
@@ -80,7 +85,67 @@ void dumpFd(int fd) {
         if (write(2, buf, static_cast<size_t>(n)) < 0) break;
 }
 
-[[noreturn]] void runChild(int inputFd, int errFd, void (*body)(const char*)) {
+// The folder the input files are written into, made on first use and kept
+// for the life of the fuzzing process (children run one after the other).
+const std::string& inputFolder() {
+    static std::string folder = [] {
+        char tmpl[] = "/tmp/qorvel-fuzz-in-XXXXXX";
+        if (!mkdtemp(tmpl)) { std::perror("mkdtemp"); std::abort(); }
+        return std::string(tmpl);
+    }();
+    return folder;
+}
+
+void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) { std::perror("open"); std::abort(); }
+    for (size_t done = 0; done < size;) {
+        ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0) { std::perror("write"); std::abort(); }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+// Cuts the input at separator lines into one piece per name and writes the
+// pieces; returns the files' paths in the order of the names.
+std::vector<std::string> writeInputFiles(const uint8_t* data, size_t size,
+                                         const std::vector<std::string>& names) {
+    const std::string sep = std::string("\n") + kFileSeparator + "\n";
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> paths;
+    size_t from = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        size_t to = text.size();
+        if (i + 1 < names.size()) {
+            size_t at = text.find(sep, from);
+            if (at != std::string_view::npos) to = at + 1;   // the piece keeps its last line end
+        }
+        if (from > text.size()) from = text.size();
+        paths.push_back(inputFolder() + "/" + names[i]);
+        writeFile(paths.back(), data + from, to - from);
+        from = to < text.size() ? to + sep.size() - 1 : text.size();
+    }
+    return paths;
+}
+
+// The body of a child: the program's own main, without the parts that only
+// make sense once per process.
+[[noreturn]] void runQorvel(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(args.size());
+    InstallOutOfMemoryEnd();
+    SafeExitVerdictPrinter = &PrintPendingVerdict;
+    RegisterInternalBuiltins();
+    RunSettings run;
+    if (auto status = ProcessCommandLine(argc, argv.data(), run)) std::exit(*status & 255);
+    RunPipeline(argc, argv.data(), run);
+    std::exit(0);
+}
+
+[[noreturn]] void runChild(int errFd, std::vector<std::string> args) {
     // The fuzzer's own handlers would report the caps and the sanitizers'
     // aborts as its own crash inside the child.
     for (int sig : {SIGALRM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGINT, SIGTERM, SIGXCPU, SIGXFSZ})
@@ -97,34 +162,35 @@ void dumpFd(int fd) {
         if (mkdtemp(tmpl) && chdir(tmpl) == 0) rmdir(tmpl);
     }
     on_exit(sendCounters, nullptr);
-    std::string path = "/proc/self/fd/" + std::to_string(inputFd);
-    body(path.c_str());
-    std::exit(0);
+    runQorvel(std::move(args));
 }
 
 }  // namespace
 
-void RunInChild(const uint8_t* data, size_t size, void (*body)(const char* path)) {
+size_t PickOptions(const uint8_t* data, size_t size, const std::vector<std::vector<std::string>>& table,
+                   std::vector<std::string>& options) {
+    options = table[size ? data[0] % table.size() : 0];
+    return size ? 1 : 0;
+}
+
+void RunInChild(const uint8_t* data, size_t size, const std::vector<std::string>& options,
+                const std::vector<std::string>& fileNames, const std::vector<int>& moreStatuses) {
     size_t bytes = counterBytes();
     if (!shared && bytes) {
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) { std::perror("mmap"); std::abort(); }
         shared = static_cast<uint8_t*>(p);
     }
-    int inputFd = memfd_create("input", 0);
+    std::vector<std::string> args{"qorvel"};
+    args.insert(args.end(), options.begin(), options.end());
+    for (auto& path : writeInputFiles(data, size, fileNames)) args.push_back(path);
     int errFd = memfd_create("stderr", 0);
-    if (inputFd < 0 || errFd < 0) { std::perror("memfd_create"); std::abort(); }
-    for (size_t done = 0; done < size;) {
-        ssize_t n = write(inputFd, data + done, size - done);
-        if (n <= 0) { std::perror("write"); std::abort(); }
-        done += static_cast<size_t>(n);
-    }
-    lseek(inputFd, 0, SEEK_SET);
+    if (errFd < 0) { std::perror("memfd_create"); std::abort(); }
     if (shared) std::memset(shared, 0, bytes);
 
     pid_t pid = fork();
     if (pid < 0) { std::perror("fork"); std::abort(); }
-    if (pid == 0) runChild(inputFd, errFd, body);
+    if (pid == 0) runChild(errFd, std::move(args));
 
     int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     long start = nowMs();
@@ -147,11 +213,13 @@ void RunInChild(const uint8_t* data, size_t size, void (*body)(const char* path)
     int status = 0;
     waitpid(pid, &status, 0);
     if (pidFd >= 0) close(pidFd);
-    close(inputFd);
 
     bool orderly = false;
     if (WIFEXITED(status))
         for (int s : kOrderlyStatuses)
+            if (WEXITSTATUS(status) == s) orderly = true;
+    if (WIFEXITED(status))
+        for (int s : moreStatuses)
             if (WEXITSTATUS(status) == s) orderly = true;
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && capped) orderly = true;
     if (!orderly) {
