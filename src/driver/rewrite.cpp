@@ -81,27 +81,28 @@ void BasicRewriting(RULES& rules, CONSTRAINTS& constraints, bool& nativeBuiltins
     nativeBuiltinsOccur = builtinLiteralsOccur = aggregatesOccur = false;
     Findings found{nativeBuiltinsOccur, builtinLiteralsOccur, aggregatesOccur};
 
-    // Rules. Erasing keeps the order: the next rule moves into the place and is
-    // examined next.
-    size_t r = 0;
-    while (r < rules.size()) {
+    // Rules. The kept rules are moved down over the erased ones in one pass,
+    // so the order stays and erasing many rules costs no more than one walk.
+    size_t kept = 0;
+    auto keep = [&](size_t r) {
+        if (kept != r) rules[kept] = std::move(rules[r]);
+        ++kept;
+    };
+    for (size_t r = 0; r < rules.size(); ++r) {
         RULE& rule = rules[r];
         if (!rule.hasBody()) {
-            ++r;
+            keep(r);
             continue;
         }
-        if (scanPositive(*rule.getBody(), found)) {
-            rules.erase(rules.begin() + r);
-            continue;
-        }
+        if (scanPositive(*rule.getBody(), found)) continue;
         scanNegative(*rule.getBody(), found);
         if (!OptionBasicRewrite) {
-            ++r;
+            keep(r);
             continue;
         }
         if (rule.getBody()->empty()) {
             rule.removeBody();
-            ++r;
+            keep(r);
             continue;
         }
         if (rule.hasHead()) dropHeadAtomsNegatedInBody(*rule.getHead(), *rule.getBody());
@@ -111,25 +112,24 @@ void BasicRewriting(RULES& rules, CONSTRAINTS& constraints, bool& nativeBuiltins
             c.compute_separator();
             c.setInternal(false);
             constraints.push_back(std::move(c));
-            rules.erase(rules.begin() + r);
             continue;
         }
-        ++r;
+        keep(r);
     }
+    rules.erase(rules.begin() + static_cast<std::ptrdiff_t>(kept), rules.end());
 
     // Constraints, including those just made from rules.
-    size_t k = 0;
-    while (k < constraints.size()) {
+    size_t keptConstraints = 0;
+    for (size_t k = 0; k < constraints.size(); ++k) {
         CONSTRAINT& c = constraints[k];
-        if (scanPositive(c.getBody(), found)) {
-            constraints.erase(constraints.begin() + k);
-            continue;
-        }
+        if (scanPositive(c.getBody(), found)) continue;
         scanNegative(c.getBody(), found);
         if (OptionBasicRewrite && c.empty()) {
             // Violated in every interpretation: there is no answer set.
             SafeExit(0);
         }
-        ++k;
+        if (keptConstraints != k) constraints[keptConstraints] = std::move(constraints[k]);
+        ++keptConstraints;
     }
+    constraints.erase(constraints.begin() + static_cast<std::ptrdiff_t>(keptConstraints), constraints.end());
 }
