@@ -230,15 +230,28 @@ class Travel(Domain):
         return 10 if a.startswith('fly') else 2
 
 
-class Bomb(Domain):
-    """The bomb in the toilet; the initial state is open: any package may be armed."""
+def minimal_models(atoms, rules):
+    """The answer sets of a positive disjunctive program, its minimal models:
+    rules are (head atoms, body atoms), every subset of the atoms is tried."""
+    models = [set(s) for n in range(len(atoms) + 1) for s in itertools.combinations(atoms, n)
+              if all(set(h) & set(s) or not set(b) <= set(s) for h, b in rules)]
+    return [m for m in models if not any(o < m for o in models)]
 
-    def __init__(self, packages, clogging):
+
+class Bomb(Domain):
+    """The bomb in the toilet; the initial state is open: any package may be
+    armed, or any of the given sets of armed packages."""
+
+    def __init__(self, packages, clogging, armed=None):
         self.packages, self.clogging = packages, clogging
+        if armed is None:
+            armed = [{p for p, a in zip(packages, bits) if a}
+                     for bits in itertools.product([False, True], repeat=len(packages))]
+        self.armed = [frozenset(a) for a in armed]
 
     def initial_states(self):
-        for armed in itertools.product([False, True], repeat=len(self.packages)):
-            yield (frozenset(p for p, a in zip(self.packages, armed) if a), False)
+        for armed in self.armed:
+            yield (armed, False)
 
     def actions(self, s):
         armed, clogged = s
@@ -361,6 +374,16 @@ def main():
                          [f'bomb{n}.dl', 'bomb-noclog.plan'], n, failures)
         check_conformant(f'bomb in the toilet with clogging, {n} packages', Bomb(packages, True), a.qorvel,
                          [f'bomb{n}.dl', 'bomb.plan'], 2 * n - 1, failures)
+
+    # The suspects of bomb-suspects.dl, its rules written out here: the
+    # answer sets of the background are the initial states.
+    packages = ['p1', 'p2', 'p3', 'p4']
+    suspects = minimal_models(['p1', 'p2', 'p3'], [(('p1', 'p2', 'p3'), ()), (('p1',), ('p2',)), (('p2',), ('p1',))])
+    if sorted(map(sorted, suspects)) != [['p1', 'p2'], ['p3']]:
+        failures.append(f'bomb-suspects: background answer sets {suspects}')
+    check_conformant('bomb in the toilet with suspects from a background with a head cycle',
+                     Bomb(packages, False, suspects), a.qorvel, ['bomb-suspects.dl', 'bomb-suspects.plan'], 3,
+                     failures)
 
     for f in failures:
         print('FAIL ' + f)

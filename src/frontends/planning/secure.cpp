@@ -7,15 +7,14 @@
 // A planned action that is not executable, or a violated dynamic constraint,
 // derives $abs; forbidding it here (and not in the rule program) lets a check
 // of the plan's security build its own program from the same ground rules.
-#include <deque>
 #include <iostream>
-#include <map>
 #include <set>
 
 #include "base/exit.h"
 #include "base/settings.h"
 #include "frontends/planning/kprogram.h"
 #include "frontends/planning/plan.h"
+#include "frontends/planning/plancache.h"
 #include "generation/generate.h"
 #include "model/aggregate.h"
 #include "model/depgraph.h"
@@ -28,13 +27,7 @@ namespace {
 
 constexpr const char* kCostPrefix = "$costs_";
 
-// The verdicts of one check method: plan -> secure, and the plans in order
-// of insertion (newest at the front) for the eviction of the oldest.
-struct PlanCache {
-    std::map<GATOMSET, bool> verdicts;
-    std::deque<GATOMSET> order;
-};
-
+// One plan cache per check method: index 0 for method 1, 1 for method 2.
 PlanCache collectedPlans[2];
 
 // Per step s (from 0 to L-1): the ground rules that cause a fluent at time
@@ -217,9 +210,9 @@ bool checkPlan(const GINTERPRET& G, const std::vector<GRULE>& rules, const std::
     for (unsigned i = 0; i < GATOMSET::SIZE; ++i)
         if (G[i] > 3 && (*actionGatoms)[i]) plan[i] = 1;
     PlanCache& cache = collectedPlans[method];
-    if (auto it = cache.verdicts.find(plan); it != cache.verdicts.end()) {
+    if (const bool* cached = cache.find(plan)) {
         ++planCacheHit;
-        return it->second;
+        return *cached;
     }
 
     std::vector<GRULE> checkRules;
@@ -285,9 +278,11 @@ bool checkPlan(const GINTERPRET& G, const std::vector<GRULE>& rules, const std::
     last.add(GLITERAL(abs, true));
     checkConstraints.emplace_back(last);
 
-    // The nested search runs without aggregate propagation: a check program
-    // that still holds an aggregate (an action limit whose constraint does not
-    // begin with it) would be searched wrongly, so it is refused instead.
+    // The nested search runs without aggregate propagation. The only aggregate
+    // of a planning program is the action limit's (background knowledge may
+    // hold none), the sole literal of each of its ground constraints, which are
+    // left out above; a check program that still held one would be searched
+    // wrongly, so it is refused instead.
     auto aggregate = [](const GCONJUNCTION& body) {
         for (const GLITERAL& l : body)
             if (l.isAggregate()) return true;
@@ -306,14 +301,6 @@ bool checkPlan(const GINTERPRET& G, const std::vector<GRULE>& rules, const std::
 
     const bool secure = executeCheck(checkRules, checkConstraints);
 
-    cache.verdicts.emplace(plan, secure);
-    cache.order.push_front(plan);
-    const unsigned capacity = unsigned(planCacheSize);
-    if (cache.order.size() > capacity) {
-        for (unsigned n = capacity / 10 + 1; n > 0 && !cache.order.empty(); --n) {
-            cache.verdicts.erase(cache.order.back());
-            cache.order.pop_back();
-        }
-    }
+    cache.insert(plan, secure, unsigned(planCacheSize));
     return secure;
 }
