@@ -8,7 +8,6 @@ instance with `report`. Speed is measured here only, never by the test suite.
 import argparse
 import os
 import random
-import resource
 import shutil
 import subprocess
 import sys
@@ -48,23 +47,26 @@ def random_arcs(nodes, arcs, seed):
 
 
 def measure(cmd, timeout=600):
-    """Runs cmd in a child of its own and returns (seconds, peak RSS in MiB, exit status, stdout).
+    """Runs cmd and returns (seconds, peak RSS in MiB, exit status, stdout).
 
-    Peak memory is read from the rusage of a dedicated intermediate process so
-    that earlier runs do not leak into the figure."""
-    probe = ('import resource,subprocess,sys,time;t=time.time();'
-             'p=subprocess.run(sys.argv[1:],stdout=subprocess.PIPE,stderr=subprocess.DEVNULL);'
-             'e=time.time()-t;'
-             'r=resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss;'
-             'sys.stdout.buffer.write(b"%f %d %d\\n"%(e,r,p.returncode)+p.stdout)')
-    try:
-        out = subprocess.run([sys.executable, '-c', probe] + cmd, stdout=subprocess.PIPE,
-                             timeout=timeout).stdout
-    except subprocess.TimeoutExpired:
-        return None, None, None, b''
-    head, _, rest = out.partition(b'\n')
-    secs, rss_kib, rc = head.split()
-    return float(secs), int(rss_kib) / 1024.0, int(rc), rest
+    Peak memory comes from GNU time (Debian package `time`), whose own small
+    process is the one that forks the command: a child's peak counts the
+    memory of the process it was forked from, so forking from this Python
+    process would put a floor of its size under every figure."""
+    gnu_time = ensure_tool('/usr/bin/time', 'time') or ensure_tool('time', 'time')
+    if gnu_time is None:
+        raise SystemExit('bench: GNU time (Debian package time) is needed to measure memory')
+    with tempfile.NamedTemporaryFile(prefix='qorvel-bench-rss-') as rss:
+        start = time.time()
+        try:
+            run = subprocess.run([gnu_time, '-q', '-f', '%M', '-o', rss.name] + cmd,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None, None, None, b''
+        secs = time.time() - start
+        lines = open(rss.name).read().split()
+    rss_kib = int(lines[-1]) if lines and lines[-1].isdigit() else 0
+    return secs, rss_kib / 1024.0, run.returncode, run.stdout
 
 
 def write_instance(directory, name, text):

@@ -28,6 +28,8 @@
 extern "C" {
 extern uint8_t __start___sancov_cntrs[] __attribute__((weak));
 extern uint8_t __stop___sancov_cntrs[] __attribute__((weak));
+// Present only in a build with clang's source-based coverage (fuzz/coverage.sh).
+int __llvm_profile_write_file(void) __attribute__((weak));
 }
 
 // Sanitizer reports must kill the child by a signal, so that the parent can
@@ -57,6 +59,7 @@ size_t counterBytes() {
 void sendCounters(int status, void*) {
     std::fflush(nullptr);
     if (shared) std::memcpy(shared, __start___sancov_cntrs, counterBytes());
+    if (__llvm_profile_write_file) __llvm_profile_write_file();
     _exit(status);
 }
 
