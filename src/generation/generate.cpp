@@ -10,42 +10,36 @@
 #include "base/settings.h"
 #include "model/depgraph.h"
 
-MODEL_GENERATOR::MODEL_GENERATOR(
-    std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
-    std::vector<GWEAKCONSTRAINT>& weakConstraints, TCONJUNCTION<TLITERAL<ATOM>> const* query,
-    VATOMSET const* edb, INTERPRET const* I, unsigned const& wanted, COST const* bound,
-    FLAGS flags, CALLBACK answer, CALLBACK check, bool aggregates, COST const* initialCost,
-    bool wcPresent, bool wcDeclared, bool wcTrace, bool boundGiven, unsigned levels,
-    unsigned aggregateFunctions, std::vector<unsigned> heuristics,
-    std::vector<unsigned> combinations)
-    : modelsWanted(wanted),
-      modeFlags(flags),
-      answerCallback(answer),
-      checkCallback(check),
-      aggregatesOccur(aggregates),
-      weakConstraintsPresent(wcPresent),
-      weakConstraintsDeclared(wcDeclared),
-      traceWeakConstraints(wcTrace),
-      optimumKnown(levels == 0),
-      costBoundGiven(boundGiven),
-      costLevels(levels),
-      aggregateFunctionCount(aggregateFunctions),
-      heuristicSequence(std::move(heuristics)),
-      combinationSequence(std::move(combinations)),
+MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
+                                 std::vector<GWEAKCONSTRAINT>& weakConstraints, Config config)
+    : modelsWanted(config.modelsWanted),
+      modeFlags(config.flags),
+      answerCallback(config.answerCallback),
+      checkCallback(config.checkCallback),
+      aggregatesOccur(config.aggregatesOccur),
+      weakConstraintsPresent(config.weakConstraintsPresent),
+      weakConstraintsDeclared(config.weakConstraintsDeclared),
+      traceWeakConstraints(config.traceWeakConstraints),
+      optimumKnown(config.costLevels == 0),
+      costBoundGiven(config.costBoundGiven),
+      costLevels(config.costLevels),
+      aggregateFunctionCount(config.aggregateFunctionCount),
+      heuristicSequence(std::move(config.heuristicSequence)),
+      combinationSequence(std::move(config.combinationSequence)),
       programRules(rules),
       programConstraints(constraints),
       programWeakConstraints(weakConstraints),
-      queryConjunction(query),
-      edbFacts(edb),
-      baseInterpretation(I) {
+      queryConjunction(config.query),
+      edbFacts(config.facts),
+      baseInterpretation(config.interpretation) {
     unfoundedSet = new GATOMSET();
     for (HeuristicCounters* c : {&counters, &lookaheadCounters, &complementCounters})
         if (costLevels != 0) {
             c->cost = new COST(costLevels, 0);
             c->satisfiedWeight = new COST(costLevels, 0);
         }
-    costBound = bound ? new COST(*bound) : new COST();
-    lowerBound = initialCost ? new COST(*initialCost) : new COST();
+    costBound = new COST(std::move(config.costBound));
+    lowerBound = new COST(std::move(config.initialCost));
     if ((modeFlags & COMPUTE_GUS) || OptionPartialChecksForwards || aggregatesOccur) {
         depgraphTimer.start();
         groundGraph = new DEPGRAPH<GATOM>(programRules, std::vector<GCONSTRAINT>(), 0);

@@ -101,7 +101,7 @@ private:
 
 class MODEL_GENERATOR {
 public:
-    // Mode bits of the constructor: 1 the program is known to be head-cycle-free, 2 stability
+    // Mode bits of the configuration: 1 the program is known to be head-cycle-free, 2 stability
     // checks on, 4 greatest-unfounded-set propagation requested.
     typedef unsigned FLAGS;
     static constexpr FLAGS HCF_PROGRAM = 1;
@@ -115,19 +115,39 @@ public:
     typedef TCONSTRAINT<TLITERAL<GATOM>> GCONSTRAINT;
     typedef TWEAKCONSTRAINT<TLITERAL<GATOM>> GWEAKCONSTRAINT;
 
-    // The ground program, the facts and I stay owned by the caller and must outlive the
-    // generator; the rule, constraint and weak-constraint vectors must not be resized while it
-    // lives. The costs are copied.
+    // Everything a generator is told besides its ground program, filled once by its creator.
+    // The defaults describe a bare nested search: no callbacks, no weak constraints, no
+    // aggregates, every answer set counted, no mode bits and no heuristic criteria; a caller
+    // sets only what differs (designated initialisers follow the order below).
+    struct Config {
+        unsigned modelsWanted = 0;         // answer sets wanted, 0 all (read by the callbacks)
+        FLAGS flags = 0;
+        CALLBACK answerCallback = nullptr; // null: the answer sets are only counted
+        CALLBACK checkCallback = nullptr;  // null: every stable candidate is accepted
+        // What the callbacks and -det see, owned by the caller and outliving the generator.
+        TCONJUNCTION<TLITERAL<ATOM>> const* query = nullptr;  // kept, not used by the search
+        VATOMSET const* facts = nullptr;          // printed by detcons under -facts
+        INTERPRET const* interpretation = nullptr;  // what grounding decided, for the callbacks
+        // Ground aggregate atoms occur, and the number of ground aggregate functions.
+        bool aggregatesOccur = false;
+        unsigned aggregateFunctionCount = 0;
+        // The heuristic criteria and their complementary-literal combinations (empty: every
+        // literal ranks alike).
+        std::vector<unsigned> heuristicSequence{}, combinationSequence{};
+        // Weak constraints: the number of cost levels (0 none), the bound (no levels: none;
+        // COST::UNBOUNDED on a level it leaves open) and the cost that facts already cause.
+        unsigned costLevels = 0;
+        COST costBound{}, initialCost{};
+        bool weakConstraintsPresent = false;   // ground weak constraints, or ones facts violate
+        bool weakConstraintsDeclared = false;  // the program declares weak constraints
+        bool traceWeakConstraints = false;     // -wctrace: report every improving answer set
+        bool costBoundGiven = false;           // -costbound=: report every answer set in bound
+    };
+
+    // The ground program stays owned by the caller and must outlive the generator; the rule,
+    // constraint and weak-constraint vectors must not be resized while it lives.
     MODEL_GENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
-                    std::vector<GWEAKCONSTRAINT>& weakConstraints,
-                    TCONJUNCTION<TLITERAL<ATOM>> const* query, VATOMSET const* edb,
-                    INTERPRET const* I, unsigned const& modelsWanted, COST const* costBound,
-                    FLAGS flags, CALLBACK answerCallback, CALLBACK checkCallback,
-                    bool aggregatesOccur, COST const* initialCost, bool weakConstraintsPresent,
-                    bool weakConstraintsDeclared, bool traceWeakConstraints, bool costBoundGiven,
-                    unsigned costLevels, unsigned aggregateFunctionCount,
-                    std::vector<unsigned> heuristicSequence,
-                    std::vector<unsigned> combinationSequence);
+                    std::vector<GWEAKCONSTRAINT>& weakConstraints, Config config);
     MODEL_GENERATOR(MODEL_GENERATOR const&) = delete;
     MODEL_GENERATOR& operator=(MODEL_GENERATOR const&) = delete;
     ~MODEL_GENERATOR();

@@ -75,10 +75,14 @@ struct EvenLoop {
     ~EvenLoop() { OptionUseHeuristics = true; }
     std::unique_ptr<MODEL_GENERATOR> make(MODEL_GENERATOR::CALLBACK answer,
                                           MODEL_GENERATOR::CALLBACK check, unsigned wanted = 0) {
-        return std::make_unique<MODEL_GENERATOR>(rules, constraints, weak, nullptr, &edb, &base,
-                                                 wanted, nullptr, 6, answer, check, false,
-                                                 nullptr, false, false, false, false, 0, 0,
-                                                 std::vector<unsigned>(), std::vector<unsigned>());
+        return std::make_unique<MODEL_GENERATOR>(
+            rules, constraints, weak,
+            MODEL_GENERATOR::Config{.modelsWanted = wanted,
+                                    .flags = 6,
+                                    .answerCallback = answer,
+                                    .checkCallback = check,
+                                    .facts = &edb,
+                                    .interpretation = &base});
     }
 };
 
@@ -197,8 +201,7 @@ TEST(GenerationProtocol, PlaceholderStatistics) {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weak;
-    MODEL_GENERATOR mg(rules, constraints, weak, nullptr, nullptr, nullptr, 0, nullptr, 2,
-                       nullptr, nullptr, false, nullptr, false, false, false, false, 0, 0, {}, {});
+    MODEL_GENERATOR mg(rules, constraints, weak, {.flags = MODEL_GENERATOR::CHECK_STABILITY});
     std::ostringstream out;
     mg.printStatistics(out);
     EXPECT_EQ(out.str(),

@@ -122,9 +122,11 @@ protected:
         GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
         seen_.answerSets.clear();
         generator_ = std::make_unique<MODEL_GENERATOR>(
-            program_.rules, program_.constraints, program_.weak, nullptr, nullptr, &base_,
-            wanted, nullptr, flags, &collect, nullptr, false, nullptr, false, false, false,
-            false, 0, 0, std::vector<unsigned>(), std::vector<unsigned>());
+            program_.rules, program_.constraints, program_.weak,
+            MODEL_GENERATOR::Config{.modelsWanted = wanted,
+                                    .flags = flags,
+                                    .answerCallback = &collect,
+                                    .interpretation = &base_});
         generator_->run();
         return seen_.answerSets;
     }

@@ -106,9 +106,15 @@ TEST(GenerationWeak, OptimalAnswerSetsMatchBruteForce) {
         reported = &got;
         INTERPRET base;
         COST bound(2, COST::UNBOUNDED), initial(2, 0);
-        MODEL_GENERATOR mg(grules, gconstraints, gweak, nullptr, nullptr, &base, 0, &bound, 6,
-                           &record, nullptr, false, &initial, true, true, false, false, 2, 0,
-                           {}, {});
+        MODEL_GENERATOR mg(grules, gconstraints, gweak,
+                           {.flags = 6,
+                            .answerCallback = &record,
+                            .interpretation = &base,
+                            .costLevels = 2,
+                            .costBound = bound,
+                            .initialCost = initial,
+                            .weakConstraintsPresent = true,
+                            .weakConstraintsDeclared = true});
         mg.run();
         if (!mg.optimumKnown && mg.bestModel) {  // the driver's second pass
             mg.optimumKnown = true;
