@@ -405,6 +405,10 @@ MODEL_GENERATOR::Config GeneratorConfig(const Run& run, bool hcf, const COST& bo
     config.weakConstraintsDeclared = !WConstraints.empty();
     config.traceWeakConstraints = OptionTraceComputationWC;
     config.costBoundGiven = OptionCostBound;
+    // The saved best answer set stands for all optimal ones only in plain reasoning (and for a
+    // ground query, which any answer set settles): brave and cautious reasoning on a
+    // non-ground query look at every optimal answer set.
+    config.everyOptimumWanted = (OptionFrontend == 1 || OptionFrontend == 2) && !IsQueryGround;
     return config;
 }
 
@@ -415,39 +419,11 @@ void Search(const Run& run, bool hcf, const COST& bound, const COST& initial) {
     PrepareHeuristics();
     timer.total.stop();
 
-    const unsigned wanted = settings.modelsWanted;
     {
         MODEL_GENERATOR mg(GroundIDB, GroundConstraints, GroundWConstraints,
                            GeneratorConfig(run, hcf, bound, initial));
-        if (settings.onlyDeterministic) {
-            mg.detcons();
-        } else {
-            mg.run();
-            // The search found answer sets under weak constraints but proved
-            // none optimal before it ended: the best one found is optimal now.
-            if (!mg.optimumKnown && mg.bestModel) {
-                mg.optimumKnown = true;
-                // The saved answer set stands for all optimal ones only in plain reasoning
-                // (and for a ground query, which any answer set settles): brave and cautious
-                // reasoning on a non-ground query look at every optimal answer set.
-                const bool everyOptimal = (OptionFrontend == 1 || OptionFrontend == 2) && !IsQueryGround;
-                if (wanted == 1 && !everyOptimal) {
-                    if (run.answerCallback) {
-                        mg.totalTimer.start();
-                        if (mg.answerSetsPrinted == 0) mg.firstAnswerTimer.start();
-                        mg.callbackTimer.start();
-                        run.answerCallback(&mg, &I, mg.bestModel);
-                        mg.callbackTimer.stop();
-                        if (mg.firstAnswerTimer.isRunning()) mg.firstAnswerTimer.stop();
-                        mg.totalTimer.stop();
-                    }
-                } else {
-                    // A second pass reports every answer set of optimal cost.
-                    if (mg.lowerBound) *mg.lowerBound = initial;
-                    mg.run();
-                }
-            }
-        }
+        if (settings.onlyDeterministic) mg.detcons();
+        else mg.solve();
         if (OptionStatsLevel) PrintFinalStatistics(&mg);
         std::cout.flush();
     }

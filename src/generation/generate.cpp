@@ -1,7 +1,8 @@
-// Construction, one search pass (run) and the reporting of answer sets of the model
-// generator, with the protocol shared with the answer and check callbacks: the callbacks count
-// what they print and set stopRequest to 1 to end the search; a rejected candidate sets it to
-// 2, which sends the search back until the interpretation is unfounded-free again.
+// Construction, one search pass (run), the optimum protocol over the passes (solve) and the
+// reporting of answer sets of the model generator, with the protocol shared with the answer
+// and check callbacks: the callbacks count what they print and set stopRequest to 1 to end the
+// search; a rejected candidate sets it to 2, which sends the search back until the
+// interpretation is unfounded-free again.
 #include "generation/generate.h"
 
 #include <iostream>
@@ -17,6 +18,8 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRA
       answerCallback(config.answerCallback),
       checkCallback(config.checkCallback),
       aggregatesOccur(config.aggregatesOccur),
+      everyOptimumWanted(config.everyOptimumWanted),
+      initialCost_(config.initialCost),
       weakConstraintsPresent(config.weakConstraintsPresent),
       weakConstraintsDeclared(config.weakConstraintsDeclared),
       traceWeakConstraints(config.traceWeakConstraints),
@@ -173,6 +176,28 @@ void MODEL_GENERATOR::run() {
         costTrail.restore();
         done();
     }
+}
+
+void MODEL_GENERATOR::solve() {
+    run();
+    if (optimumKnown || !bestModel) return;
+    // The pass found answer sets under weak constraints but proved none optimal before it
+    // ended: the best one found is optimal now.
+    optimumKnown = true;
+    if (modelsWanted == 1 && !everyOptimumWanted) {
+        if (!answerCallback) return;
+        totalTimer.start();
+        if (answerSetsPrinted == 0) firstAnswerTimer.start();
+        callbackTimer.start();
+        answerCallback(this, baseInterpretation, bestModel);  // the search is over either way
+        callbackTimer.stop();
+        if (firstAnswerTimer.isRunning()) firstAnswerTimer.stop();
+        totalTimer.stop();
+        return;
+    }
+    // A second pass from the initial cost reports every answer set of optimal cost.
+    *lowerBound = initialCost_;
+    run();
 }
 
 void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {

@@ -142,6 +142,10 @@ public:
         bool weakConstraintsDeclared = false;  // the program declares weak constraints
         bool traceWeakConstraints = false;     // -wctrace: report every improving answer set
         bool costBoundGiven = false;           // -costbound=: report every answer set in bound
+        // When the optimum is proven only at the end of the first pass and one answer set is
+        // wanted, the saved best answer set is reported instead of a second pass, unless every
+        // optimal answer set must be seen (brave or cautious reasoning on a non-ground query).
+        bool everyOptimumWanted = false;
     };
 
     // The ground program stays owned by the caller and must outlive the generator; the rule,
@@ -152,8 +156,13 @@ public:
     MODEL_GENERATOR& operator=(MODEL_GENERATOR const&) = delete;
     ~MODEL_GENERATOR();
 
-    // One search pass: reports the answer sets through the callbacks. May be called again
-    // (second pass of optimisation); statistics accumulate over passes.
+    // The whole search: one pass, then the optimum protocol. When the pass found answer sets
+    // under weak constraints but proved none optimal before it ended, the best one found is
+    // optimal; it is reported at once when one answer set is wanted (see everyOptimumWanted),
+    // otherwise a second pass from the initial cost reports every answer set of optimal cost.
+    void solve();
+    // One search pass: reports the answer sets through the callbacks. May be called again;
+    // statistics accumulate over passes.
     void run();
     // The deterministic consequences: prints "{...}" or "Inconsistency!" on standard output.
     void detcons();
@@ -167,6 +176,7 @@ public:
     CALLBACK answerCallback;        // may be null
     CALLBACK checkCallback;         // may be null
     bool aggregatesOccur;
+    bool everyOptimumWanted;
     int stopRequest = 0;            // 0 search on, 1 end the search, 2 reject the branch
     unsigned currentLevel = 0;      // 0 in the well-founded start, 1 at the top of the search
     unsigned maxLevel = 0;          // highest level entered
@@ -186,6 +196,7 @@ public:
     bool wellFoundedInconsistent = false;
     COST* costBound = nullptr;      // owned copy of the bound (zero levels when none)
     COST* lowerBound = nullptr;     // owned: initial cost, then the cost the start forced
+    COST initialCost_;              // the initial cost, for the second pass
     COST* bestCost = nullptr;       // owned, null until needed: the cost to beat
     GINTERPRET* bestModel = nullptr;  // owned: copy of the last answer set found
     bool weakConstraintsPresent, weakConstraintsDeclared, traceWeakConstraints;
