@@ -109,10 +109,9 @@ TEST(GenerationProtocol, AnswerCallbackReturningFalseEndsTheSearch) {
     EXPECT_EQ(mg->stopRequest, 1);
     EXPECT_EQ(mg->answerSetsComputed, 1u);
     // run restored the trails even though the search stopped deep inside.
-    EXPECT_TRUE(mg->counterTrail.empty());
-    EXPECT_TRUE(mg->supportTrail.empty());
-    ASSERT_NE(mg->bestModel, nullptr);
-    EXPECT_TRUE(mg->bestModel->isTrue(p.a));
+    EXPECT_TRUE(mg->trailsEmpty());
+    ASSERT_NE(mg->bestAnswerSet(), nullptr);
+    EXPECT_TRUE(mg->bestAnswerSet()->isTrue(p.a));
 }
 
 TEST(GenerationProtocol, CheckCallbackRejectingEveryCandidate) {
