@@ -132,6 +132,53 @@ TEST(GenerationProtocol, WithoutAnswerCallbackTheSearchOnlyCounts) {
     EXPECT_EQ(mg->answerSetsPrinted, 0u);
 }
 
+// The optimum protocol of solve on the even loop with :~ a. [1:1] and :~ b. [2:1]: the search
+// ends with {a} as its best answer set but cannot prove it optimal (the start costs 0), so
+// solve either reports the saved answer set or runs a second pass, which counts it.
+GATOM bestAtom;
+bool bestHasA = false;
+bool recordBest(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* g) {
+    ++calls;
+    bestHasA = g->isTrue(bestAtom) && g->getCost()[0] == 1;
+    return true;
+}
+
+TEST(GenerationProtocol, SolveCompletesAnUnprovenOptimum) {
+    struct Case {
+        unsigned wanted;
+        bool everyOptimum;
+        unsigned computed;  // 1 when a second pass ran and counted the optimal answer set
+    };
+    for (Case const c : {Case{1, false, 0}, Case{1, true, 1}, Case{0, false, 1}}) {
+        SCOPED_TRACE(testing::Message() << "wanted " << c.wanted << " every " << c.everyOptimum);
+        EvenLoop p;
+        GCONJUNCTION withA, withB;
+        withA.add(GLITERAL(p.a, false));
+        withB.add(GLITERAL(p.b, false));
+        p.weak.emplace_back(std::move(withA), TERM::integer(1), TERM::integer(1));
+        p.weak.emplace_back(std::move(withB), TERM::integer(2), TERM::integer(1));
+        MODEL_GENERATOR mg(p.rules, p.constraints, p.weak,
+                           {.modelsWanted = c.wanted,
+                            .flags = 6,
+                            .answerCallback = &recordBest,
+                            .interpretation = &p.base,
+                            .costLevels = 1,
+                            .costBound = COST(1, COST::UNBOUNDED),
+                            .initialCost = COST(1, 0),
+                            .weakConstraintsPresent = true,
+                            .weakConstraintsDeclared = true,
+                            .everyOptimumWanted = c.everyOptimum});
+        calls = 0;
+        bestAtom = p.a;
+        bestHasA = false;
+        mg.solve();
+        EXPECT_EQ(calls, 1u);
+        EXPECT_TRUE(bestHasA);
+        EXPECT_TRUE(mg.optimumKnown);
+        EXPECT_EQ(mg.answerSetsComputed, c.computed);
+    }
+}
+
 std::string capture(std::ostream& stream, auto f) {
     std::ostringstream out;
     auto* old = stream.rdbuf(out.rdbuf());
