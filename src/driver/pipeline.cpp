@@ -380,6 +380,38 @@ void PrepareHeuristics() {
         ParseHeuristicSpecification(heuristicSequenceCheckerDefault, 0, HeuristicSequenceChecker);
 }
 
+// What the model generator is told besides the ground program.
+MODEL_GENERATOR::Config GeneratorConfig(const Run& run, bool hcf, const COST& bound,
+                                        const COST& initial) {
+    const RunSettings& settings = run.settings;
+    MODEL_GENERATOR::Config config;
+    config.modelsWanted = settings.modelsWanted;
+    if (OptionComputeGUS) config.flags |= MODEL_GENERATOR::COMPUTE_GUS;
+    if (hcf) config.flags |= MODEL_GENERATOR::HCF_PROGRAM;
+    if (!settings.noStabilityCheck) config.flags |= MODEL_GENERATOR::CHECK_STABILITY;
+    config.answerCallback = run.answerCallback;
+    config.checkCallback = run.checkCallback;
+    config.query = Query;
+    config.facts = &EDB;
+    config.interpretation = &I;
+    config.aggregatesOccur = run.aggregatesOccur;
+    config.aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount;
+    config.heuristicSequence = HeuristicSequence;
+    config.combinationSequence = HeuristicCombinationSequence;
+    config.costLevels = MaxWeakConstraintLevel;
+    config.costBound = bound;
+    config.initialCost = initial;
+    config.weakConstraintsPresent = !GroundWConstraints.empty() || !ViolatedWConstraints.empty();
+    config.weakConstraintsDeclared = !WConstraints.empty();
+    config.traceWeakConstraints = OptionTraceComputationWC;
+    config.costBoundGiven = OptionCostBound;
+    // The saved best answer set stands for all optimal ones only in plain reasoning (and for a
+    // ground query, which any answer set settles): brave and cautious reasoning on a
+    // non-ground query look at every optimal answer set.
+    config.everyOptimumWanted = (OptionFrontend == 1 || OptionFrontend == 2) && !IsQueryGround;
+    return config;
+}
+
 // The search for answer sets.
 void Search(const Run& run, bool hcf, const COST& bound, const COST& initial) {
     const RunSettings& settings = run.settings;
@@ -387,48 +419,11 @@ void Search(const Run& run, bool hcf, const COST& bound, const COST& initial) {
     PrepareHeuristics();
     timer.total.stop();
 
-    MODEL_GENERATOR::FLAGS flags = 0;
-    if (OptionComputeGUS) flags |= MODEL_GENERATOR::COMPUTE_GUS;
-    if (hcf) flags |= MODEL_GENERATOR::HCF_PROGRAM;
-    if (!settings.noStabilityCheck) flags |= MODEL_GENERATOR::CHECK_STABILITY;
-    const unsigned wanted = settings.modelsWanted;
     {
-        MODEL_GENERATOR mg(GroundIDB, GroundConstraints, GroundWConstraints, Query, &EDB, &I,
-                           wanted, &bound, flags, run.answerCallback, run.checkCallback,
-                           run.aggregatesOccur, &initial,
-                           !GroundWConstraints.empty() || !ViolatedWConstraints.empty(),
-                           !WConstraints.empty(), OptionTraceComputationWC, OptionCostBound,
-                           MaxWeakConstraintLevel, AGGREGATEATOM::aggregateFunctionsCount,
-                           HeuristicSequence, HeuristicCombinationSequence);
-        if (settings.onlyDeterministic) {
-            mg.detcons();
-        } else {
-            mg.run();
-            // The search found answer sets under weak constraints but proved
-            // none optimal before it ended: the best one found is optimal now.
-            if (!mg.optimumKnown && mg.bestModel) {
-                mg.optimumKnown = true;
-                // The saved answer set stands for all optimal ones only in plain reasoning
-                // (and for a ground query, which any answer set settles): brave and cautious
-                // reasoning on a non-ground query look at every optimal answer set.
-                const bool everyOptimal = (OptionFrontend == 1 || OptionFrontend == 2) && !IsQueryGround;
-                if (wanted == 1 && !everyOptimal) {
-                    if (run.answerCallback) {
-                        mg.totalTimer.start();
-                        if (mg.answerSetsPrinted == 0) mg.firstAnswerTimer.start();
-                        mg.callbackTimer.start();
-                        run.answerCallback(&mg, &I, mg.bestModel);
-                        mg.callbackTimer.stop();
-                        if (mg.firstAnswerTimer.isRunning()) mg.firstAnswerTimer.stop();
-                        mg.totalTimer.stop();
-                    }
-                } else {
-                    // A second pass reports every answer set of optimal cost.
-                    if (mg.lowerBound) *mg.lowerBound = initial;
-                    mg.run();
-                }
-            }
-        }
+        MODEL_GENERATOR mg(GroundIDB, GroundConstraints, GroundWConstraints,
+                           GeneratorConfig(run, hcf, bound, initial));
+        if (settings.onlyDeterministic) mg.detcons();
+        else mg.solve();
         if (OptionStatsLevel) PrintFinalStatistics(&mg);
         std::cout.flush();
     }

@@ -189,10 +189,8 @@ void PrintFinalStatistics(MODEL_GENERATOR const* generator) {
         std::vector<TRULE<GATOM, TLITERAL<GATOM>>> rules;
         std::vector<TCONSTRAINT<TLITERAL<GATOM>>> constraints;
         std::vector<TWEAKCONSTRAINT<TLITERAL<GATOM>>> wconstraints;
-        unsigned const wanted = 0;
-        MODEL_GENERATOR placeholder(rules, constraints, wconstraints, nullptr, nullptr, nullptr, wanted,
-                                    nullptr, MODEL_GENERATOR::CHECK_STABILITY, nullptr, nullptr, false,
-                                    nullptr, false, false, false, false, 0, 0, {}, {});
+        MODEL_GENERATOR placeholder(rules, constraints, wconstraints,
+                                    {.flags = MODEL_GENERATOR::CHECK_STABILITY});
         placeholder.printTimers(out);
     }
     out << "\n(Timers are informational only and must not be used for benchmarks.  See\n"

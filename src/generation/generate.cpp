@@ -1,7 +1,8 @@
-// Construction, one search pass (run) and the reporting of answer sets of the model
-// generator, with the protocol shared with the answer and check callbacks: the callbacks count
-// what they print and set stopRequest to 1 to end the search; a rejected candidate sets it to
-// 2, which sends the search back until the interpretation is unfounded-free again.
+// Construction, one search pass (run), the optimum protocol over the passes (solve) and the
+// reporting of answer sets of the model generator, with the protocol shared with the answer
+// and check callbacks: the callbacks count what they print and set stopRequest to 1 to end the
+// search; a rejected candidate sets it to 2, which sends the search back until the
+// interpretation is unfounded-free again.
 #include "generation/generate.h"
 
 #include <iostream>
@@ -10,42 +11,38 @@
 #include "base/settings.h"
 #include "model/depgraph.h"
 
-MODEL_GENERATOR::MODEL_GENERATOR(
-    std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
-    std::vector<GWEAKCONSTRAINT>& weakConstraints, TCONJUNCTION<TLITERAL<ATOM>> const* query,
-    VATOMSET const* edb, INTERPRET const* I, unsigned const& wanted, COST const* bound,
-    FLAGS flags, CALLBACK answer, CALLBACK check, bool aggregates, COST const* initialCost,
-    bool wcPresent, bool wcDeclared, bool wcTrace, bool boundGiven, unsigned levels,
-    unsigned aggregateFunctions, std::vector<unsigned> heuristics,
-    std::vector<unsigned> combinations)
-    : modelsWanted(wanted),
-      modeFlags(flags),
-      answerCallback(answer),
-      checkCallback(check),
-      aggregatesOccur(aggregates),
-      weakConstraintsPresent(wcPresent),
-      weakConstraintsDeclared(wcDeclared),
-      traceWeakConstraints(wcTrace),
-      optimumKnown(levels == 0),
-      costBoundGiven(boundGiven),
-      costLevels(levels),
-      aggregateFunctionCount(aggregateFunctions),
-      heuristicSequence(std::move(heuristics)),
-      combinationSequence(std::move(combinations)),
+MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
+                                 std::vector<GWEAKCONSTRAINT>& weakConstraints, Config config)
+    : modelsWanted(config.modelsWanted),
+      weakConstraintsPresent(config.weakConstraintsPresent),
+      weakConstraintsDeclared(config.weakConstraintsDeclared),
+      traceWeakConstraints(config.traceWeakConstraints),
+      optimumKnown(config.costLevels == 0),
+      costBoundGiven(config.costBoundGiven),
+      modeFlags(config.flags),
+      answerCallback(config.answerCallback),
+      checkCallback(config.checkCallback),
+      aggregatesOccur(config.aggregatesOccur),
+      everyOptimumWanted(config.everyOptimumWanted),
+      initialCost_(config.initialCost),
+      costLevels(config.costLevels),
+      aggregateFunctionCount(config.aggregateFunctionCount),
+      heuristicSequence(std::move(config.heuristicSequence)),
+      combinationSequence(std::move(config.combinationSequence)),
       programRules(rules),
       programConstraints(constraints),
       programWeakConstraints(weakConstraints),
-      queryConjunction(query),
-      edbFacts(edb),
-      baseInterpretation(I) {
+      queryConjunction(config.query),
+      edbFacts(config.facts),
+      baseInterpretation(config.interpretation) {
     unfoundedSet = new GATOMSET();
     for (HeuristicCounters* c : {&counters, &lookaheadCounters, &complementCounters})
         if (costLevels != 0) {
             c->cost = new COST(costLevels, 0);
             c->satisfiedWeight = new COST(costLevels, 0);
         }
-    costBound = bound ? new COST(*bound) : new COST();
-    lowerBound = initialCost ? new COST(*initialCost) : new COST();
+    costBound = new COST(std::move(config.costBound));
+    lowerBound = new COST(std::move(config.initialCost));
     if ((modeFlags & COMPUTE_GUS) || OptionPartialChecksForwards || aggregatesOccur) {
         depgraphTimer.start();
         groundGraph = new DEPGRAPH<GATOM>(programRules, std::vector<GCONSTRAINT>(), 0);
@@ -179,6 +176,28 @@ void MODEL_GENERATOR::run() {
         costTrail.restore();
         done();
     }
+}
+
+void MODEL_GENERATOR::solve() {
+    run();
+    if (optimumKnown || !bestModel) return;
+    // The pass found answer sets under weak constraints but proved none optimal before it
+    // ended: the best one found is optimal now.
+    optimumKnown = true;
+    if (modelsWanted == 1 && !everyOptimumWanted) {
+        if (!answerCallback) return;
+        totalTimer.start();
+        if (answerSetsPrinted == 0) firstAnswerTimer.start();
+        callbackTimer.start();
+        answerCallback(this, baseInterpretation, bestModel);  // the search is over either way
+        callbackTimer.stop();
+        if (firstAnswerTimer.isRunning()) firstAnswerTimer.stop();
+        totalTimer.stop();
+        return;
+    }
+    // A second pass from the initial cost reports every answer set of optimal cost.
+    *lowerBound = initialCost_;
+    run();
 }
 
 void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {

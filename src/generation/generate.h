@@ -8,6 +8,12 @@
 // opposite. When no literal is left the interpretation is totalised (every open atom false)
 // and checked for stability; a stable candidate is reported through the answer callback.
 //
+// A creator (the driver, or a check that needs a search of its own) describes everything but
+// the ground program in one Config record and calls solve, or detcons under -det. The answer
+// and check callbacks share a handful of public fields with the generator; the state of every
+// technique (counters, trails, lookahead caches, unfounded sets, aggregate tables, costs) is
+// private.
+//
 // Propagation never scans the program: each atom has compact occurrence lists (CSR arrays of
 // rule and constraint numbers, in program order) and each rule carries its counters in a flat
 // array indexed by the rule's number (the ground TRULE itself stays untouched, so one ground
@@ -16,9 +22,10 @@
 // the search depth is bounded only by memory. The search itself runs on an explicit stack of
 // frames: a million nested choices do not touch the call stack.
 //
-// Weak constraints (weak.cpp) keep an exact 64-bit cost per level, prune branches against the
-// best cost and report optimal answer sets by the optimum protocol; ground aggregate atoms are
-// decided and their elements derived by aggregate propagation (aggprop.cpp). Atoms of cyclic
+// Weak constraints (weak.cpp) keep an exact 64-bit cost per level and prune branches against
+// the best cost; solve (generate.cpp) completes an optimisation by a second pass when the first
+// could not prove its best answer set optimal. Ground aggregate atoms are decided and their
+// elements derived by aggregate propagation (aggprop.cpp). Atoms of cyclic
 // head-cycle-free components that only derive each other are made false during propagation
 // by the greatest-unfounded-set computation (unfounded.cpp). Literals are chosen by lookahead
 // (lookahead.cpp), or under -OH- in the plain rule order. The stability check of programs
@@ -101,7 +108,7 @@ private:
 
 class MODEL_GENERATOR {
 public:
-    // Mode bits of the constructor: 1 the program is known to be head-cycle-free, 2 stability
+    // Mode bits of the configuration: 1 the program is known to be head-cycle-free, 2 stability
     // checks on, 4 greatest-unfounded-set propagation requested.
     typedef unsigned FLAGS;
     static constexpr FLAGS HCF_PROGRAM = 1;
@@ -115,25 +122,54 @@ public:
     typedef TCONSTRAINT<TLITERAL<GATOM>> GCONSTRAINT;
     typedef TWEAKCONSTRAINT<TLITERAL<GATOM>> GWEAKCONSTRAINT;
 
-    // The ground program, the facts and I stay owned by the caller and must outlive the
-    // generator; the rule, constraint and weak-constraint vectors must not be resized while it
-    // lives. The costs are copied.
+    // Everything a generator is told besides its ground program, filled once by its creator.
+    // The defaults describe a bare nested search: no callbacks, no weak constraints, no
+    // aggregates, every answer set counted, no mode bits and no heuristic criteria; a caller
+    // sets only what differs (designated initialisers follow the order below).
+    struct Config {
+        unsigned modelsWanted = 0;         // answer sets wanted, 0 all (read by the callbacks)
+        FLAGS flags = 0;
+        CALLBACK answerCallback = nullptr; // null: the answer sets are only counted
+        CALLBACK checkCallback = nullptr;  // null: every stable candidate is accepted
+        // What the callbacks and -det see, owned by the caller and outliving the generator.
+        TCONJUNCTION<TLITERAL<ATOM>> const* query = nullptr;  // kept, not used by the search
+        VATOMSET const* facts = nullptr;          // printed by detcons under -facts
+        INTERPRET const* interpretation = nullptr;  // what grounding decided, for the callbacks
+        // Ground aggregate atoms occur, and the number of ground aggregate functions.
+        bool aggregatesOccur = false;
+        unsigned aggregateFunctionCount = 0;
+        // The heuristic criteria and their complementary-literal combinations (empty: every
+        // literal ranks alike).
+        std::vector<unsigned> heuristicSequence{}, combinationSequence{};
+        // Weak constraints: the number of cost levels (0 none), the bound (no levels: none;
+        // COST::UNBOUNDED on a level it leaves open) and the cost that facts already cause.
+        unsigned costLevels = 0;
+        COST costBound{}, initialCost{};
+        bool weakConstraintsPresent = false;   // ground weak constraints, or ones facts violate
+        bool weakConstraintsDeclared = false;  // the program declares weak constraints
+        bool traceWeakConstraints = false;     // -wctrace: report every improving answer set
+        bool costBoundGiven = false;           // -costbound=: report every answer set in bound
+        // When the optimum is proven only at the end of the first pass and one answer set is
+        // wanted, the saved best answer set is reported instead of a second pass, unless every
+        // optimal answer set must be seen (brave or cautious reasoning on a non-ground query).
+        bool everyOptimumWanted = false;
+    };
+
+    // The ground program stays owned by the caller and must outlive the generator; the rule,
+    // constraint and weak-constraint vectors must not be resized while it lives.
     MODEL_GENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints,
-                    std::vector<GWEAKCONSTRAINT>& weakConstraints,
-                    TCONJUNCTION<TLITERAL<ATOM>> const* query, VATOMSET const* edb,
-                    INTERPRET const* I, unsigned const& modelsWanted, COST const* costBound,
-                    FLAGS flags, CALLBACK answerCallback, CALLBACK checkCallback,
-                    bool aggregatesOccur, COST const* initialCost, bool weakConstraintsPresent,
-                    bool weakConstraintsDeclared, bool traceWeakConstraints, bool costBoundGiven,
-                    unsigned costLevels, unsigned aggregateFunctionCount,
-                    std::vector<unsigned> heuristicSequence,
-                    std::vector<unsigned> combinationSequence);
+                    std::vector<GWEAKCONSTRAINT>& weakConstraints, Config config);
     MODEL_GENERATOR(MODEL_GENERATOR const&) = delete;
     MODEL_GENERATOR& operator=(MODEL_GENERATOR const&) = delete;
     ~MODEL_GENERATOR();
 
-    // One search pass: reports the answer sets through the callbacks. May be called again
-    // (second pass of optimisation); statistics accumulate over passes.
+    // The whole search: one pass, then the optimum protocol. When the pass found answer sets
+    // under weak constraints but proved none optimal before it ended, the best one found is
+    // optimal; it is reported at once when one answer set is wanted (see everyOptimumWanted),
+    // otherwise a second pass from the initial cost reports every answer set of optimal cost.
+    void solve();
+    // One search pass: reports the answer sets through the callbacks. May be called again;
+    // statistics accumulate over passes.
     void run();
     // The deterministic consequences: prints "{...}" or "Inconsistency!" on standard output.
     void detcons();
@@ -141,36 +177,52 @@ public:
     void printStatistics(std::ostream& out) const;
     void printTimers(std::ostream& out) const;
 
-    // --- State shared with the callbacks and the driver -----------------------------------
+    // --- Shared with the answer and check callbacks ----------------------------------------
+    // A callback counts what it prints in answerSetsPrinted, stops firstAnswerTimer when it
+    // prints the first answer set and sets stopRequest to 1 to end the search.
     unsigned modelsWanted;          // answer sets wanted, 0 = all (read by the callbacks only)
-    FLAGS modeFlags;
-    CALLBACK answerCallback;        // may be null
-    CALLBACK checkCallback;         // may be null
-    bool aggregatesOccur;
     int stopRequest = 0;            // 0 search on, 1 end the search, 2 reject the branch
-    unsigned currentLevel = 0;      // 0 in the well-founded start, 1 at the top of the search
-    unsigned maxLevel = 0;          // highest level entered
-    std::vector<unsigned> levelCounts;  // -stats++: entries into level i+1
+    unsigned answerSetsComputed = 0, answerSetsPrinted = 0;
+    bool weakConstraintsPresent, weakConstraintsDeclared, traceWeakConstraints;
+    bool optimumKnown;              // answer sets are reported (and counted) as optimal
+    bool costBoundGiven;
+    TIMER totalTimer, firstAnswerTimer;
 
-    // Statistics counters.
+    // --- Results of the passes, read by the statistics and the tests -----------------------
+    unsigned maxLevel = 0;          // highest level entered
     unsigned inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0;
     unsigned modelCandidates = 0, totalModelChecks = 0;
     unsigned partialChecksForwards = 0, partialChecksForwardsFailed = 0;
     unsigned partialChecksBacktracking = 0, partialChecksBacktrackingQuick = 0;
-    unsigned answerSetsComputed = 0, answerSetsPrinted = 0;
     unsigned lookaheadsPerformed = 0, inconsistentLookaheads = 0, pruningLookaheads = 0;
+    bool wellFoundedInconsistent = false;
+    // The last answer set found (values and cost), null before the first.
+    GINTERPRET const* bestAnswerSet() const { return bestModel; }
+    // Unfounded sets of head-cycle-free components are propagated in this run.
+    bool propagatesUnfoundedSets() const { return gusActive; }
+    // No search level is open: every undo trail is empty (true between passes).
+    bool trailsEmpty() const {
+        return counterTrail.empty() && supportTrail.empty() && boundTrail.empty() &&
+               costTrail.empty();
+    }
+
+private:
+    FLAGS modeFlags;
+    CALLBACK answerCallback;        // may be null
+    CALLBACK checkCallback;         // may be null
+    bool aggregatesOccur;
+    bool everyOptimumWanted;
+    unsigned currentLevel = 0;      // 0 in the well-founded start, 1 at the top of the search
+    std::vector<unsigned> levelCounts;  // -stats++: entries into level i+1
 
     GATOMSET* atomsToCheck = nullptr;   // atoms whose truth the stability check must examine
     std::vector<GATOM> atomsToCheckList;  // the same atoms in order of assignment
 
-    bool wellFoundedInconsistent = false;
     COST* costBound = nullptr;      // owned copy of the bound (zero levels when none)
     COST* lowerBound = nullptr;     // owned: initial cost, then the cost the start forced
+    COST initialCost_;              // the initial cost, for the second pass
     COST* bestCost = nullptr;       // owned, null until needed: the cost to beat
     GINTERPRET* bestModel = nullptr;  // owned: copy of the last answer set found
-    bool weakConstraintsPresent, weakConstraintsDeclared, traceWeakConstraints;
-    bool optimumKnown;
-    bool costBoundGiven;
     bool costChanged = false;
     unsigned costLevels;
     unsigned aggregateFunctionCount;
@@ -178,7 +230,7 @@ public:
     HeuristicCounters counters, lookaheadCounters, complementCounters;
     std::vector<unsigned> heuristicSequence, combinationSequence;
 
-    TIMER totalTimer, firstAnswerTimer, initTimer, wellFoundedTimer, depgraphTimer;
+    TIMER initTimer, wellFoundedTimer, depgraphTimer;
     TIMER totalCheckTimer, partialCheckTimer, quickCheckTimer, ptTimer, callbackTimer;
 
     // Ground program (owned by the caller).
@@ -266,7 +318,10 @@ public:
     unsigned unfoundedWitness = 0;
     unsigned lastStableLevel = 0, lastCandidateLevel = 0;
 
-    // --- Internal data, public for the unit tests -----------------------------------------
+public:
+    // --- Propagation data ---------------------------------------------------------------------
+    // The layout types are public for the file-local helpers that build the tables; the tables
+    // themselves are private.
     // Counters of one rule (indexed by the rule's position in programRules).
     struct RuleState {
         std::uint32_t satisfied;     // bit 1: a body literal is false; bit 2: a head atom is true
@@ -306,6 +361,7 @@ public:
         void clear() { offsets.clear(); items.clear(); prefix.clear(); }
     };
 
+private:
     std::vector<RuleState> ruleStates;
     std::vector<ConstraintState> constraintStates, weakConstraintStates;
     std::vector<Shape> ruleShapes, constraintShapes, weakConstraintShapes;
@@ -324,7 +380,7 @@ public:
     std::vector<std::pair<TruthValue, unsigned>> propagationQueue;
     std::size_t queueHead = 0;
 
-    // --- Operations (public for the unit tests) -------------------------------------------
+    // --- Operations -------------------------------------------------------------------------
     void init(GINTERPRET& g);
     // init and the well-founded start, each under its timer; sets wellFoundedInconsistent.
     void startFrom(GINTERPRET& g);
@@ -474,7 +530,6 @@ public:
     // literal would shorten.
     void initialiseBinaryClauseOccurrences(unsigned a, bool negative);
 
-private:
     friend struct PT;
     friend struct HeuristicPT;
 

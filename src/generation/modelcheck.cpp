@@ -268,11 +268,12 @@ bool isUNSAT_MG(P const& program, GINTERPRET const& I, GATOMSET const& toCheck, 
     std::vector<GCONSTRAINT> constraints;
     if (TransformAllRules(program, I, toCheck, X, rules, constraints) == 0) return false;
     std::vector<GWEAKCONSTRAINT> weak;
-    unsigned const wanted = 1;
     // The callback only ends the search at the first answer set: one model decides the test.
-    MODEL_GENERATOR inner(rules, constraints, weak, nullptr, nullptr, nullptr, wanted, nullptr, 0,
-                          endSearchAtFirst, nullptr, false, nullptr, false, false, false, false, 0, 0,
-                          HeuristicSequenceChecker, HeuristicCombinationSequence);
+    MODEL_GENERATOR inner(rules, constraints, weak,
+                          {.modelsWanted = 1,
+                           .answerCallback = endSearchAtFirst,
+                           .heuristicSequence = HeuristicSequenceChecker,
+                           .combinationSequence = HeuristicCombinationSequence});
     inner.run();
     return inner.answerSetsComputed == 0;
 }

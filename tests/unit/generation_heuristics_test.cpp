@@ -258,9 +258,12 @@ TEST(GenerationHeuristics, EverySettingFindsExactlyTheAnswerSets) {
             caseAtoms = &atoms;
             caseFound = &got;
             INTERPRET base;
-            MODEL_GENERATOR mg(grules, gconstraints, weak, nullptr, nullptr, &base, 0, nullptr,
-                               6, &recordModel, nullptr, false, nullptr, false, false, false,
-                               false, 0, 0, st.seq, st.comb);
+            MODEL_GENERATOR mg(grules, gconstraints, weak,
+                               {.flags = 6,
+                                .answerCallback = &recordModel,
+                                .interpretation = &base,
+                                .heuristicSequence = st.seq,
+                                .combinationSequence = st.comb});
             mg.run();
             std::set<Model> expected = bruteForce(n, rules);
             std::set<Model> gotSet(got.begin(), got.end());

@@ -75,10 +75,14 @@ struct EvenLoop {
     ~EvenLoop() { OptionUseHeuristics = true; }
     std::unique_ptr<MODEL_GENERATOR> make(MODEL_GENERATOR::CALLBACK answer,
                                           MODEL_GENERATOR::CALLBACK check, unsigned wanted = 0) {
-        return std::make_unique<MODEL_GENERATOR>(rules, constraints, weak, nullptr, &edb, &base,
-                                                 wanted, nullptr, 6, answer, check, false,
-                                                 nullptr, false, false, false, false, 0, 0,
-                                                 std::vector<unsigned>(), std::vector<unsigned>());
+        return std::make_unique<MODEL_GENERATOR>(
+            rules, constraints, weak,
+            MODEL_GENERATOR::Config{.modelsWanted = wanted,
+                                    .flags = 6,
+                                    .answerCallback = answer,
+                                    .checkCallback = check,
+                                    .facts = &edb,
+                                    .interpretation = &base});
     }
 };
 
@@ -105,10 +109,9 @@ TEST(GenerationProtocol, AnswerCallbackReturningFalseEndsTheSearch) {
     EXPECT_EQ(mg->stopRequest, 1);
     EXPECT_EQ(mg->answerSetsComputed, 1u);
     // run restored the trails even though the search stopped deep inside.
-    EXPECT_TRUE(mg->counterTrail.empty());
-    EXPECT_TRUE(mg->supportTrail.empty());
-    ASSERT_NE(mg->bestModel, nullptr);
-    EXPECT_TRUE(mg->bestModel->isTrue(p.a));
+    EXPECT_TRUE(mg->trailsEmpty());
+    ASSERT_NE(mg->bestAnswerSet(), nullptr);
+    EXPECT_TRUE(mg->bestAnswerSet()->isTrue(p.a));
 }
 
 TEST(GenerationProtocol, CheckCallbackRejectingEveryCandidate) {
@@ -127,6 +130,53 @@ TEST(GenerationProtocol, WithoutAnswerCallbackTheSearchOnlyCounts) {
     mg->run();
     EXPECT_EQ(mg->answerSetsComputed, 2u);  // modelsWanted is the callbacks' business
     EXPECT_EQ(mg->answerSetsPrinted, 0u);
+}
+
+// The optimum protocol of solve on the even loop with :~ a. [1:1] and :~ b. [2:1]: the search
+// ends with {a} as its best answer set but cannot prove it optimal (the start costs 0), so
+// solve either reports the saved answer set or runs a second pass, which counts it.
+GATOM bestAtom;
+bool bestHasA = false;
+bool recordBest(MODEL_GENERATOR*, INTERPRET const*, GINTERPRET const* g) {
+    ++calls;
+    bestHasA = g->isTrue(bestAtom) && g->getCost()[0] == 1;
+    return true;
+}
+
+TEST(GenerationProtocol, SolveCompletesAnUnprovenOptimum) {
+    struct Case {
+        unsigned wanted;
+        bool everyOptimum;
+        unsigned computed;  // 1 when a second pass ran and counted the optimal answer set
+    };
+    for (Case const c : {Case{1, false, 0}, Case{1, true, 1}, Case{0, false, 1}}) {
+        SCOPED_TRACE(testing::Message() << "wanted " << c.wanted << " every " << c.everyOptimum);
+        EvenLoop p;
+        GCONJUNCTION withA, withB;
+        withA.add(GLITERAL(p.a, false));
+        withB.add(GLITERAL(p.b, false));
+        p.weak.emplace_back(std::move(withA), TERM::integer(1), TERM::integer(1));
+        p.weak.emplace_back(std::move(withB), TERM::integer(2), TERM::integer(1));
+        MODEL_GENERATOR mg(p.rules, p.constraints, p.weak,
+                           {.modelsWanted = c.wanted,
+                            .flags = 6,
+                            .answerCallback = &recordBest,
+                            .interpretation = &p.base,
+                            .costLevels = 1,
+                            .costBound = COST(1, COST::UNBOUNDED),
+                            .initialCost = COST(1, 0),
+                            .weakConstraintsPresent = true,
+                            .weakConstraintsDeclared = true,
+                            .everyOptimumWanted = c.everyOptimum});
+        calls = 0;
+        bestAtom = p.a;
+        bestHasA = false;
+        mg.solve();
+        EXPECT_EQ(calls, 1u);
+        EXPECT_TRUE(bestHasA);
+        EXPECT_TRUE(mg.optimumKnown);
+        EXPECT_EQ(mg.answerSetsComputed, c.computed);
+    }
 }
 
 std::string capture(std::ostream& stream, auto f) {
@@ -197,8 +247,7 @@ TEST(GenerationProtocol, PlaceholderStatistics) {
     std::vector<GRULE> rules;
     std::vector<GCONSTRAINT> constraints;
     std::vector<GWEAKCONSTRAINT> weak;
-    MODEL_GENERATOR mg(rules, constraints, weak, nullptr, nullptr, nullptr, 0, nullptr, 2,
-                       nullptr, nullptr, false, nullptr, false, false, false, false, 0, 0, {}, {});
+    MODEL_GENERATOR mg(rules, constraints, weak, {.flags = MODEL_GENERATOR::CHECK_STABILITY});
     std::ostringstream out;
     mg.printStatistics(out);
     EXPECT_EQ(out.str(),

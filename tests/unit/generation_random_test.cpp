@@ -64,9 +64,8 @@ TEST(GenerationRandom, MatchesBruteForceOnRandomPrograms) {
         atomsOfCase = &atoms;
         found = &got;
         INTERPRET base;
-        MODEL_GENERATOR mg(grules, gconstraints, weak, nullptr, nullptr, &base, 0, nullptr, 6,
-                           &record, nullptr, false, nullptr, false, false, false, false, 0, 0,
-                           {}, {});
+        MODEL_GENERATOR mg(grules, gconstraints, weak,
+                           {.flags = 6, .answerCallback = &record, .interpretation = &base});
         mg.run();
         std::set<Model> expected = bruteForce(n, rules);
         std::set<Model> gotSet(got.begin(), got.end());

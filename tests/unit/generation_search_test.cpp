@@ -122,9 +122,11 @@ protected:
         GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
         seen_.answerSets.clear();
         generator_ = std::make_unique<MODEL_GENERATOR>(
-            program_.rules, program_.constraints, program_.weak, nullptr, nullptr, &base_,
-            wanted, nullptr, flags, &collect, nullptr, false, nullptr, false, false, false,
-            false, 0, 0, std::vector<unsigned>(), std::vector<unsigned>());
+            program_.rules, program_.constraints, program_.weak,
+            MODEL_GENERATOR::Config{.modelsWanted = wanted,
+                                    .flags = flags,
+                                    .answerCallback = &collect,
+                                    .interpretation = &base_});
         generator_->run();
         return seen_.answerSets;
     }
@@ -214,7 +216,7 @@ TEST_F(GenerationSearch, UnfoundedSetPropagationAloneDropsTheLoop) {
     // by propagation, so only the answer set remains.
     Sets got = solve("a v b. a :- c. c :- a. b :- a.", 0, 4);
     EXPECT_EQ(got, (Sets{"{b}"}));
-    EXPECT_TRUE(generator_->gusActive);
+    EXPECT_TRUE(generator_->propagatesUnfoundedSets());
 }
 
 TEST_F(GenerationSearch, UnfoundedSetsOfHeadCycleFreeComponents) {
@@ -243,7 +245,7 @@ TEST_F(GenerationSearch, UnfoundedSetsOfHeadCycleFreeComponents) {
     for (GusCase const& c : cases) {
         SCOPED_TRACE(c.program);
         EXPECT_EQ(solve(c.program, 0, 4), c.expected);
-        EXPECT_EQ(generator_->gusActive, c.active);
+        EXPECT_EQ(generator_->propagatesUnfoundedSets(), c.active);
     }
 }
 
@@ -254,7 +256,7 @@ TEST_F(GenerationSearch, SecondRunFindsTheSameSets) {
     generator_->run();
     EXPECT_EQ(seen_.answerSets, first);
     // The trails were restored: the counters are those of a fresh initialisation.
-    EXPECT_TRUE(generator_->counterTrail.empty());
+    EXPECT_TRUE(generator_->trailsEmpty());
 }
 
 // A long chain of independent choices: the search runs on its own stack, not the call stack.

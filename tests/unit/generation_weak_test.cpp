@@ -105,16 +105,16 @@ TEST(GenerationWeak, OptimalAnswerSetsMatchBruteForce) {
         atomsOfCase = &atoms;
         reported = &got;
         INTERPRET base;
-        COST bound(2, COST::UNBOUNDED), initial(2, 0);
-        MODEL_GENERATOR mg(grules, gconstraints, gweak, nullptr, nullptr, &base, 0, &bound, 6,
-                           &record, nullptr, false, &initial, true, true, false, false, 2, 0,
-                           {}, {});
-        mg.run();
-        if (!mg.optimumKnown && mg.bestModel) {  // the driver's second pass
-            mg.optimumKnown = true;
-            *mg.lowerBound = initial;
-            mg.run();
-        }
+        MODEL_GENERATOR mg(grules, gconstraints, gweak,
+                           {.flags = 6,
+                            .answerCallback = &record,
+                            .interpretation = &base,
+                            .costLevels = 2,
+                            .costBound = COST(2, COST::UNBOUNDED),
+                            .initialCost = COST(2, 0),
+                            .weakConstraintsPresent = true,
+                            .weakConstraintsDeclared = true});
+        mg.solve();  // a second pass when the optimum is proven only at the end of the first
         std::set<Model> gotSet;
         for (auto const& [m, c] : got) {
             gotSet.insert(m);

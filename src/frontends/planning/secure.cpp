@@ -133,11 +133,12 @@ bool onActionAtom(const GLITERAL& l) { return (*actionGatoms)[l.getAtom().getInd
 // True when the ground program of the rules and constraints has no answer set.
 bool executeCheck(std::vector<GRULE>& rules, std::vector<GCONSTRAINT>& constraints) {
     std::vector<GWEAKCONSTRAINT> weak;
-    const unsigned wanted = 1;
-    MODEL_GENERATOR mg(rules, constraints, weak, nullptr, nullptr, nullptr, wanted, nullptr,
-                       MODEL_GENERATOR::CHECK_STABILITY | MODEL_GENERATOR::COMPUTE_GUS, nullptr, nullptr,
-                       false, nullptr, false, false, false, false, 0, AGGREGATEATOM::aggregateFunctionsCount,
-                       HeuristicSequence, HeuristicCombinationSequence);
+    MODEL_GENERATOR mg(rules, constraints, weak,
+                       {.modelsWanted = 1,
+                        .flags = MODEL_GENERATOR::CHECK_STABILITY | MODEL_GENERATOR::COMPUTE_GUS,
+                        .aggregateFunctionCount = AGGREGATEATOM::aggregateFunctionsCount,
+                        .heuristicSequence = HeuristicSequence,
+                        .combinationSequence = HeuristicCombinationSequence});
     mg.run();
     return mg.answerSetsComputed == 0;
 }
