@@ -136,6 +136,7 @@ void MODEL_GENERATOR::done() {
     atomsToCheckList.clear();
     counterTrail.clear();
     supportTrail.clear();
+    satisfiedTrail.restore([](std::uint32_t) {});
     boundTrail.clear();
     costTrail.clear();
     clearPropagationQueues();
@@ -175,6 +176,7 @@ void MODEL_GENERATOR::run() {
         totalTimer.stop();
         counterTrail.restore();
         supportTrail.restore();
+        satisfiedTrail.restore([this](std::uint32_t c) { constraintSatisfied[c] = 0; });
         boundTrail.restore();
         costTrail.restore();
         done();

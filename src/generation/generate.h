@@ -99,6 +99,66 @@ private:
     long long level_ = -1;
 };
 
+// An undo trail of the items whose 0/1 mark went from 0 to 1, with level marks: undoing a
+// level clears the marks its items got. A change costs one 32-bit entry (the old value is
+// always 0), and a loop that may mark up to n items reserves room for them once (`room`) and
+// writes without further checks, so marking a long occurrence list is a tight loop.
+class MARKTRAIL {
+public:
+    MARKTRAIL() = default;
+    MARKTRAIL(MARKTRAIL const&) = delete;
+    MARKTRAIL& operator=(MARKTRAIL const&) = delete;
+
+    // Opens every level up to L and makes room for n more items; returns where the next item
+    // goes. The caller writes items there and hands the end back to `commit`.
+    std::uint32_t* room(unsigned L, std::size_t n) {
+        if (level_ < static_cast<long long>(L)) openLevels(L);
+        if (capacity_ - size_ < n) grow(n);
+        return items_.get() + size_;
+    }
+    void commit(std::uint32_t const* end) { size_ = static_cast<std::size_t>(end - items_.get()); }
+    // Clears the marks of every item recorded at a level above L, newest first; post:
+    // level() <= L. `clear(item)` clears one mark.
+    template <class F>
+    void unroll(unsigned L, F clear) {
+        if (static_cast<long long>(L) >= level_) return;
+        std::size_t const keep = starts_[L + 1];
+        while (size_ > keep) clear(items_[--size_]);
+        starts_.resize(std::size_t(L) + 1);
+        level_ = L;
+    }
+    // Clears every recorded mark, newest first; the trail is then empty at level -1.
+    template <class F>
+    void restore(F clear) {
+        while (size_ > 0) clear(items_[--size_]);
+        starts_.clear();
+        level_ = -1;
+    }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    long long level() const { return level_; }
+
+private:
+    void openLevels(unsigned L) {
+        while (level_ < static_cast<long long>(L)) {
+            ++level_;
+            starts_.push_back(size_);
+        }
+    }
+    void grow(std::size_t n) {
+        std::size_t cap = capacity_ ? capacity_ : 1024;
+        while (cap - size_ < n) cap *= 2;
+        std::unique_ptr<std::uint32_t[]> bigger(new std::uint32_t[cap]);
+        for (std::size_t i = 0; i < size_; ++i) bigger[i] = items_[i];
+        items_ = std::move(bigger);
+        capacity_ = cap;
+    }
+    std::unique_ptr<std::uint32_t[]> items_;
+    std::size_t size_ = 0, capacity_ = 0;
+    std::vector<std::size_t> starts_;  // per open level: the item count when it opened
+    long long level_ = -1;
+};
+
 class MODEL_GENERATOR {
 public:
     // Mode bits of the constructor: 1 the program is known to be head-cycle-free, 2 stability
@@ -277,9 +337,10 @@ public:
         std::uint32_t mbtPosBody;    // positive body atoms must-be-true
         std::uint32_t trueHeadIndex; // 1 + head position of the single supported true atom; 0 none
     };
-    // Counters of one constraint or weak constraint.
+    // Counters of one constraint or weak constraint. The satisfied flag of a constraint lives
+    // in constraintSatisfied (marked on satisfiedTrail); weak constraints use the field.
     struct ConstraintState {
-        std::uint32_t satisfied;     // 1 once a body literal is false
+        std::uint32_t satisfied;     // weak constraints: 1 once a body literal is false
         std::uint32_t undefPosBody;  // positive body atoms undefined (must-be-true counts true)
         std::uint32_t undefNegBody;  // negative body atoms undefined
     };
@@ -308,6 +369,12 @@ public:
 
     std::vector<RuleState> ruleStates;
     std::vector<ConstraintState> constraintStates, weakConstraintStates;
+    // Per constraint: 1 once a body literal is false. Bytes apart from the counters, so the
+    // sweep that marks the constraints of a false literal touches a dense array only.
+    std::vector<std::uint8_t> constraintSatisfied;
+    // Per constraint: how many constraints with the same body atoms it stands for in the
+    // occurrence lists (0: it is such a duplicate and occurs in no list).
+    std::vector<std::uint32_t> constraintWeight;
     std::vector<Shape> ruleShapes, constraintShapes, weakConstraintShapes;
     std::vector<std::uint32_t> literalAtoms;  // atom numbers of all rules and constraints
     OccurrenceList headOccurrences, posBodyOccurrences, negBodyOccurrences;
@@ -317,6 +384,7 @@ public:
 
     STACK<std::uint32_t> counterTrail;   // changes of rule and constraint counters
     STACK<std::uint32_t> supportTrail;   // changes of potentiallySupportingRules
+    MARKTRAIL satisfiedTrail;            // constraints marked in constraintSatisfied
     STACK<std::int64_t> boundTrail;      // aggregate figures (aggState_)
     STACK<std::uint64_t> costTrail;      // levels of the current cost (currentCost_)
 
@@ -585,6 +653,9 @@ private:
     // Search helpers.
     bool assertComplement(unsigned atom, bool negative, bool take, GINTERPRET& g);
     void undoLevel(GINTERPRET& g, Frame const& f);
+    // Undoes every counter, support, mark, bound and cost change recorded above level L (the
+    // trail part of leaving a search level or a lookahead).
+    void undoTrailsTo(unsigned L);
     bool recheckAfterReject(GINTERPRET& g);
     void refuseUnsupported(char const* what) const;
     void checkSupported();
@@ -593,6 +664,9 @@ private:
     bool initialiseConstraints(GINTERPRET const& g);
     void initialiseWeakConstraints(GINTERPRET& g);
     void buildShapes();
+    // Sets constraintWeight (see there).
+    void findDuplicateConstraints();
+    bool constraintDuplicates_ = false;  // some constraint weight is above 1
 
     std::vector<Frame> frames_;
 

@@ -63,7 +63,9 @@ void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(unsigned a, bool negativ
     };
     auto binaryConstraint = [this](std::uint32_t ci) {
         ConstraintState const& c = constraintStates[ci];
-        return c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2;
+        return constraintSatisfied[ci] == 0 && c.undefPosBody + c.undefNegBody == 2
+                   ? constraintWeight[ci]
+                   : 0u;
     };
     unsigned n = 0;
     if (!negative) {
@@ -101,10 +103,7 @@ bool MODEL_GENERATOR::Lookahead(unsigned a, bool assumeFalse, bool assumeTrue, G
     --currentLevel;
     g.undoTo(mark);
     if (costLevels != 0) g.setCost(lookaheadSavedCost_);
-    counterTrail.unroll(currentLevel, [this](unsigned tag) { updatePTCandidate(tag - 1); });
-    supportTrail.unroll(currentLevel);
-    if (!boundTrail.empty()) boundTrail.unroll(currentLevel);
-    if (!costTrail.empty()) costTrail.unroll(currentLevel);
+    undoTrailsTo(currentLevel);
     if (!ok) {
         // The complement of the assumption holds at the current level.
         if (assumeFalse) lookaheadQueue.emplace_back(MUST_BE_TRUE, a);

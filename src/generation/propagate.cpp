@@ -190,14 +190,41 @@ bool MODEL_GENERATOR::aggregateTransition(unsigned a, GINTERPRET& g, bool mustBe
     return aggregateOccurrences.empty(a) || PropagateInAggregate(a, g, mustBeTrue);
 }
 
+// The sweep runs for every false atom over all its constraints (about a hundred in queens), so
+// it is branch-free: every constraint number is written to the trail's free room and the room
+// taken only when the constraint was not satisfied before.
 void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& constraints,
                                          OccurrenceList const& weakConstraints) {
-    for (auto p = constraints.begin(a), e = constraints.end(a); p != e; ++p) {
-        ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.satisfied, 1);
-        ++counters.satisfiedRules;
-        ++counters.satisfiedClosed;
+    std::uint32_t const* p = constraints.begin(a);
+    std::uint32_t const* const e = constraints.end(a);
+    if (p != e) {
+        std::uint32_t* out = satisfiedTrail.room(currentLevel, static_cast<std::size_t>(e - p));
+            std::uint8_t* const satisfied = constraintSatisfied.data();
+        long long n = 0;
+        if (!constraintDuplicates_) {
+            std::uint32_t const* const start = out;
+            for (; p != e; ++p) {
+                std::uint32_t const c = *p;
+                unsigned const fresh = satisfied[c] ^ 1u;
+                *out = c;
+                out += fresh;
+                satisfied[c] = 1;
+            }
+            n = out - start;
+        } else {  // a constraint counts for the duplicates it stands for
+            std::uint32_t const* const weight = constraintWeight.data();
+            for (; p != e; ++p) {
+                std::uint32_t const c = *p;
+                unsigned const fresh = satisfied[c] ^ 1u;
+                *out = c;
+                out += fresh;
+                n += fresh * weight[c];
+                satisfied[c] = 1;
+            }
+        }
+        satisfiedTrail.commit(out);
+        counters.satisfiedRules += n;
+        counters.satisfiedClosed += n;
     }
     for (auto p = weakConstraints.begin(a), e = weakConstraints.end(a); p != e; ++p) {
         ConstraintState& c = weakConstraintStates[*p];
@@ -209,8 +236,8 @@ bool MODEL_GENERATOR::constraintLiteralsTrue(unsigned a, OccurrenceList const& c
                                              OccurrenceList const& weakConstraints,
                                              std::uint32_t ConstraintState::*open, GINTERPRET& g) {
     for (auto p = constraints.begin(a), e = constraints.end(a); p != e; ++p) {
+        if (constraintSatisfied[*p]) continue;
         ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
         setCounter(c.*open, c.*open - 1);
         if (c.undefPosBody + c.undefNegBody < 2)
             if (!Propagate_DeriveFromConstraint(c, constraintShapes[*p], g)) return false;

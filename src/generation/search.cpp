@@ -101,13 +101,19 @@ bool MODEL_GENERATOR::assertComplement(unsigned a, bool negative, bool take, GIN
     return Propagate(g);
 }
 
+void MODEL_GENERATOR::undoTrailsTo(unsigned L) {
+    counterTrail.unroll(L, [this](unsigned tag) { updatePTCandidate(tag - 1); });
+    supportTrail.unroll(L);
+    std::uint8_t* const satisfied = constraintSatisfied.data();
+    satisfiedTrail.unroll(L, [satisfied](std::uint32_t c) { satisfied[c] = 0; });
+    if (!boundTrail.empty()) boundTrail.unroll(L);
+    if (!costTrail.empty()) costTrail.unroll(L);
+}
+
 void MODEL_GENERATOR::undoLevel(GINTERPRET& g, Frame const& f) {
     --currentLevel;
     g.undoTo(f.logMark);
-    counterTrail.unroll(currentLevel, [this](unsigned tag) { updatePTCandidate(tag - 1); });
-    supportTrail.unroll(currentLevel);
-    if (!boundTrail.empty()) boundTrail.unroll(currentLevel);
-    if (!costTrail.empty()) costTrail.unroll(currentLevel);
+    undoTrailsTo(currentLevel);
     while (atomsToCheckList.size() > f.atomsToCheckMark) {
         (*atomsToCheck)[atomsToCheckList.back().getIndex()] = 0;
         atomsToCheckList.pop_back();
