@@ -137,6 +137,7 @@ void MODEL_GENERATOR::done() {
     counterTrail.clear();
     supportTrail.clear();
     satisfiedTrail.restore([](std::uint32_t) {});
+    processedTrail.restore([](std::uint32_t) {});
     boundTrail.clear();
     costTrail.clear();
     clearPropagationQueues();
@@ -177,6 +178,7 @@ void MODEL_GENERATOR::run() {
         counterTrail.restore();
         supportTrail.restore();
         satisfiedTrail.restore([this](std::uint32_t c) { constraintSatisfied[c] = 0; });
+        processedTrail.restore([this](std::uint32_t a) { processed[a] = 0; });
         boundTrail.restore();
         costTrail.restore();
         done();

@@ -44,17 +44,19 @@ template <class A> class DEPGRAPH;
 
 // An undo trail of (address, old value) entries with level marks. A mark opens a level; its
 // level number is a full unsigned, so the depth of the search is not limited by the trail.
+// The marks are kept apart from the entries (the entry count when each level opened), so
+// undoing a level is one tight loop over its entries.
 template <class T>
 class STACK {
 public:
     struct ELEMENT {
-        T* address;    // changed value; null for a level mark
-        T value;       // old value (changes only)
-        unsigned tag;  // marks: the level the mark opens; changes: the owner's tag (0 none)
+        T* address;    // changed value
+        T value;       // old value
+        unsigned tag;  // the owner's tag (0 none)
     };
 
     // Records the current value at `address` for level L, first opening every level between
-    // the trail's current level and L with a mark. The caller then writes the new value.
+    // the trail's current level and L. The caller then writes the new value.
     // `tag` is handed back to the visitor of unroll when the value is written back.
     void push(unsigned L, T* address, unsigned tag = 0) {
         if (level_ < static_cast<long long>(L)) openLevels(L);
@@ -65,37 +67,37 @@ public:
     template <class F>
     void unroll(unsigned L, F restored) {
         if (static_cast<long long>(L) >= level_) return;
-        while (!entries_.empty()) {
-            ELEMENT const e = entries_.back();
-            entries_.pop_back();
-            if (e.address) {
-                *e.address = e.value;
-                if (e.tag) restored(e.tag);
-            } else if (e.tag == L + 1) {
-                break;
-            }
+        std::size_t const keep = starts_[std::size_t(L) + 1];
+        for (std::size_t i = entries_.size(); i > keep;) {
+            ELEMENT const& e = entries_[--i];
+            *e.address = e.value;
+            if (e.tag) restored(e.tag);
         }
+        entries_.resize(keep);
+        starts_.resize(std::size_t(L) + 1);
         level_ = L;
     }
     void unroll(unsigned L) { unroll(L, [](unsigned) {}); }
     // Writes every recorded value back, newest first; the level stays.
     void restore();
     // Empties the trail and sets its level back to -1.
-    void clear() { entries_.clear(); level_ = -1; }
-    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); starts_.clear(); level_ = -1; }
+    // No change recorded and no level opened.
+    bool empty() const { return entries_.empty() && starts_.empty(); }
     long long level() const { return level_; }
     std::size_t size() const { return entries_.size(); }
 
 private:
-    // Opens every level from the current one up to L with a mark (kept out of push, which
-    // runs for every counter change).
+    // Opens every level from the current one up to L (kept out of push, which runs for every
+    // counter change).
     void openLevels(unsigned L) {
         while (level_ < static_cast<long long>(L)) {
             ++level_;
-            entries_.push_back(ELEMENT{nullptr, T(), static_cast<unsigned>(level_)});
+            starts_.push_back(entries_.size());
         }
     }
     std::vector<ELEMENT> entries_;
+    std::vector<std::size_t> starts_;  // per open level: the entry count when it opened
     long long level_ = -1;
 };
 
@@ -358,13 +360,16 @@ public:
         std::vector<std::size_t> offsets;
         std::vector<std::uint32_t> items;
         std::vector<std::uint32_t> prefix;  // per atom: length of that prefix (empty: none)
+        // Constraint lists only, parallel to items: for a constraint of two literals over two
+        // different atoms, the other literal (atom * 2 + 1 when negative); NO_PARTNER else.
+        std::vector<std::uint32_t> partners;
         std::uint32_t const* begin(unsigned a) const { return items.data() + offsets[a]; }
         std::uint32_t const* end(unsigned a) const { return items.data() + offsets[a + 1]; }
         std::uint32_t const* separator(unsigned a) const {
             return begin(a) + (prefix.empty() ? 0 : prefix[a]);
         }
         bool empty(unsigned a) const { return offsets[a] == offsets[a + 1]; }
-        void clear() { offsets.clear(); items.clear(); prefix.clear(); }
+        void clear() { offsets.clear(); items.clear(); prefix.clear(); partners.clear(); }
     };
 
     std::vector<RuleState> ruleStates;
@@ -375,6 +380,27 @@ public:
     // Per constraint: how many constraints with the same body atoms it stands for in the
     // occurrence lists (0: it is such a duplicate and occurs in no list).
     std::vector<std::uint32_t> constraintWeight;
+    // A constraint of two literals over different atoms keeps no marks or counters during the
+    // search: whether it is satisfied, or open in both literals, follows from which
+    // transitions its partner atom has had processed. Per atom: PROCESSED_FALSE once its false
+    // transition was worked off, PROCESSED_TRUE once its must-be-true or true one was
+    // (undone with the level on processedTrail); the value it had when the pass began else.
+    static constexpr std::uint32_t NO_PARTNER = 0xffffffffu;
+    static constexpr std::uint8_t PROCESSED_FALSE = 1, PROCESSED_TRUE = 2;
+    std::vector<std::uint8_t> processed;
+    MARKTRAIL processedTrail;
+    void markProcessed(unsigned a, std::uint8_t how) {
+        std::uint32_t* out = processedTrail.room(currentLevel, 1);
+        *out = a;
+        processedTrail.commit(out + 1);
+        processed[a] = how;
+    }
+    // The partner literal `p` of a two-literal constraint is false (true) by a processed
+    // transition.
+    bool partnerFalse(std::uint32_t p) const { return processed[p >> 1] == 1 + (p & 1); }
+    bool partnerTrue(std::uint32_t p) const { return processed[p >> 1] == 2 - (p & 1); }
+    // Sets the partners of a constraint list (after the list is built).
+    void findPartners(OccurrenceList& list);
     std::vector<Shape> ruleShapes, constraintShapes, weakConstraintShapes;
     std::vector<std::uint32_t> literalAtoms;  // atom numbers of all rules and constraints
     OccurrenceList headOccurrences, posBodyOccurrences, negBodyOccurrences;
@@ -647,6 +673,9 @@ private:
         --potentiallySupportingRules[a];
         if (gusActive && queue) pushComponent(componentOf(a));
     }
+    // The first rule in a's head list that can still support a (not satisfied, or satisfied
+    // only by a itself being its one true head atom); false when none is left.
+    bool findSupportingRule(unsigned a, std::uint32_t& rule) const;
     // Orders the head and positive-body lists for the unfounded-set computation.
     void orderOccurrencesByComponent();
 
@@ -666,7 +695,6 @@ private:
     void buildShapes();
     // Sets constraintWeight (see there).
     void findDuplicateConstraints();
-    bool constraintDuplicates_ = false;  // some constraint weight is above 1
 
     std::vector<Frame> frames_;
 

@@ -12,11 +12,12 @@
 #include <algorithm>
 
 #include "base/exit.h"
+#include "generation/values.h"
 #include "model/depgraph.h"
 
-namespace {
+using namespace genvalues;
 
-constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2;
+namespace {
 
 // Builds a CSR list over `atoms` atoms from the (atom, item) pairs that `each` produces, in the
 // order produced. `each(f)` calls f(atom, item) for every pair; it is called twice.
@@ -34,9 +35,9 @@ void buildCSR(MODEL_GENERATOR::OccurrenceList& list, unsigned atoms, Each each) 
 
 template <class T>
 void STACK<T>::restore() {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if (it->address) *it->address = it->value;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) *it->address = it->value;
     entries_.clear();
+    std::fill(starts_.begin(), starts_.end(), 0);  // every open level is empty now
 }
 
 template class STACK<std::uint32_t>;
@@ -101,7 +102,6 @@ void MODEL_GENERATOR::buildShapes() {
 void MODEL_GENERATOR::findDuplicateConstraints() {
     std::size_t const n = constraintShapes.size();
     constraintWeight.assign(n, 1);
-    constraintDuplicates_ = false;
     std::vector<std::uint32_t> pos, neg;
     auto key = [&](std::uint32_t c, std::vector<std::uint32_t>& p, std::vector<std::uint32_t>& q) {
         Shape const& s = constraintShapes[c];
@@ -140,7 +140,6 @@ void MODEL_GENERATOR::findDuplicateConstraints() {
                 if (pos == pos2 && neg == neg2) {
                     ++constraintWeight[r];
                     constraintWeight[c] = 0;
-                    constraintDuplicates_ = true;
                     joined = true;
                     break;
                 }
@@ -183,17 +182,41 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
     };
     buildCSR(constraintPosOccurrences, n, representedPart(&Shape::headEnd, &Shape::posEnd));
     buildCSR(constraintNegOccurrences, n, representedPart(&Shape::posEnd, &Shape::end));
+    findPartners(constraintPosOccurrences);
+    findPartners(constraintNegOccurrences);
     buildCSR(weakConstraintPosOccurrences, n,
              constraintPart(weakConstraintShapes, &Shape::headEnd, &Shape::posEnd));
     buildCSR(weakConstraintNegOccurrences, n,
              constraintPart(weakConstraintShapes, &Shape::posEnd, &Shape::end));
     if (gusActive) orderOccurrencesByComponent();
     potentiallySupportingRules.assign(n, 0);
+    processed.assign(n, 0);
+    for (unsigned a = 0; a < n; ++a) {
+        unsigned const v = static_cast<unsigned>(g[a]);
+        if (v == FALSE_V) processed[a] = PROCESSED_FALSE;
+        else if (v >= MBT) processed[a] = PROCESSED_TRUE;
+    }
     bool ok = initialiseRules(g) && initialiseConstraints(g);
     initialiseWeakConstraints(g);
     initialiseWeights(g);
     initialiseAggregates();
     return ok;
+}
+
+void MODEL_GENERATOR::findPartners(OccurrenceList& list) {
+    unsigned const n = GINTERPRET::SIZE;
+    list.partners.assign(list.items.size(), NO_PARTNER);
+    if (n > 0x7fffffffu) return;  // literal codes need one bit more than atom numbers
+    for (unsigned a = 0; a < n; ++a)
+        for (std::size_t i = list.offsets[a]; i < list.offsets[a + 1]; ++i) {
+            Shape const& s = constraintShapes[list.items[i]];
+            if (s.end - s.headEnd != 2) continue;
+            std::uint32_t const first = literalAtoms[s.headEnd], second = literalAtoms[s.headEnd + 1];
+            if (first == second) continue;
+            // a is one of the two atoms; the partner is the literal of the other.
+            std::uint32_t const other = first == a ? s.headEnd + 1 : s.headEnd;
+            list.partners[i] = literalAtoms[other] * 2 + (other >= s.posEnd ? 1u : 0u);
+        }
 }
 
 // Moves to the front of each atom's head and positive-body list the rules with a head atom

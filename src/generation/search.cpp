@@ -17,16 +17,10 @@
 
 #include "base/settings.h"
 #include "generation/check.h"
+#include "generation/values.h"
 #include "model/depgraph.h"
 
-namespace {
-
-constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2, TRUE_UNDEF = 8;
-
-inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
-inline bool trueOrMbt(unsigned v) { return v >= MBT; }
-
-}  // namespace
+using namespace genvalues;
 
 // --- Well-founded start -----------------------------------------------------------------
 
@@ -106,6 +100,8 @@ void MODEL_GENERATOR::undoTrailsTo(unsigned L) {
     supportTrail.unroll(L);
     std::uint8_t* const satisfied = constraintSatisfied.data();
     satisfiedTrail.unroll(L, [satisfied](std::uint32_t c) { satisfied[c] = 0; });
+    std::uint8_t* const done = processed.data();
+    processedTrail.unroll(L, [done](std::uint32_t a) { done[a] = 0; });
     if (!boundTrail.empty()) boundTrail.unroll(L);
     if (!costTrail.empty()) costTrail.unroll(L);
 }
