@@ -26,13 +26,14 @@
 #include "generation/generate.h"
 #include "model/aggregate.h"
 
+#include "generation/values.h"
+
+using namespace genvalues;
+
 namespace {
 
-constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2, TRUE_MBT = 4, TRUE_UNDEF = 8;
 constexpr std::int64_t NONE = INT64_MIN;              // no such value (#max / #min)
 constexpr std::int64_t CAP = std::int64_t(1) << 62;   // saturation of #times magnitudes
-
-inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
 
 // Saturating product: a magnitude of CAP or more stands for "beyond every guard".
 std::int64_t satMul(std::int64_t a, std::int64_t b) {

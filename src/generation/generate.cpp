@@ -133,6 +133,8 @@ void MODEL_GENERATOR::done() {
     atomsToCheckList.clear();
     counterTrail.clear();
     supportTrail.clear();
+    satisfiedTrail.restore([](std::uint32_t) {});
+    processedTrail.restore([](std::uint32_t) {});
     boundTrail.clear();
     costTrail.clear();
     clearPropagationQueues();
@@ -172,6 +174,8 @@ void MODEL_GENERATOR::run() {
         totalTimer.stop();
         counterTrail.restore();
         supportTrail.restore();
+        satisfiedTrail.restore([this](std::uint32_t c) { constraintSatisfied[c] = 0; });
+        processedTrail.restore([this](std::uint32_t a) { processed[a] = 0; });
         boundTrail.restore();
         costTrail.restore();
         done();

@@ -51,17 +51,19 @@ template <class A> class DEPGRAPH;
 
 // An undo trail of (address, old value) entries with level marks. A mark opens a level; its
 // level number is a full unsigned, so the depth of the search is not limited by the trail.
+// The marks are kept apart from the entries (the entry count when each level opened), so
+// undoing a level is one tight loop over its entries.
 template <class T>
 class STACK {
 public:
     struct ELEMENT {
-        T* address;    // changed value; null for a level mark
-        T value;       // old value (changes only)
-        unsigned tag;  // marks: the level the mark opens; changes: the owner's tag (0 none)
+        T* address;    // changed value
+        T value;       // old value
+        unsigned tag;  // the owner's tag (0 none)
     };
 
     // Records the current value at `address` for level L, first opening every level between
-    // the trail's current level and L with a mark. The caller then writes the new value.
+    // the trail's current level and L. The caller then writes the new value.
     // `tag` is handed back to the visitor of unroll when the value is written back.
     void push(unsigned L, T* address, unsigned tag = 0) {
         if (level_ < static_cast<long long>(L)) openLevels(L);
@@ -72,37 +74,97 @@ public:
     template <class F>
     void unroll(unsigned L, F restored) {
         if (static_cast<long long>(L) >= level_) return;
-        while (!entries_.empty()) {
-            ELEMENT const e = entries_.back();
-            entries_.pop_back();
-            if (e.address) {
-                *e.address = e.value;
-                if (e.tag) restored(e.tag);
-            } else if (e.tag == L + 1) {
-                break;
-            }
+        std::size_t const keep = starts_[std::size_t(L) + 1];
+        for (std::size_t i = entries_.size(); i > keep;) {
+            ELEMENT const& e = entries_[--i];
+            *e.address = e.value;
+            if (e.tag) restored(e.tag);
         }
+        entries_.resize(keep);
+        starts_.resize(std::size_t(L) + 1);
         level_ = L;
     }
     void unroll(unsigned L) { unroll(L, [](unsigned) {}); }
     // Writes every recorded value back, newest first; the level stays.
     void restore();
     // Empties the trail and sets its level back to -1.
-    void clear() { entries_.clear(); level_ = -1; }
-    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); starts_.clear(); level_ = -1; }
+    // No change recorded and no level opened.
+    bool empty() const { return entries_.empty() && starts_.empty(); }
     long long level() const { return level_; }
     std::size_t size() const { return entries_.size(); }
 
 private:
-    // Opens every level from the current one up to L with a mark (kept out of push, which
-    // runs for every counter change).
+    // Opens every level from the current one up to L (kept out of push, which runs for every
+    // counter change).
     void openLevels(unsigned L) {
         while (level_ < static_cast<long long>(L)) {
             ++level_;
-            entries_.push_back(ELEMENT{nullptr, T(), static_cast<unsigned>(level_)});
+            starts_.push_back(entries_.size());
         }
     }
     std::vector<ELEMENT> entries_;
+    std::vector<std::size_t> starts_;  // per open level: the entry count when it opened
+    long long level_ = -1;
+};
+
+// An undo trail of the items whose 0/1 mark went from 0 to 1, with level marks: undoing a
+// level clears the marks its items got. A change costs one 32-bit entry (the old value is
+// always 0), and a loop that may mark up to n items reserves room for them once (`room`) and
+// writes without further checks, so marking a long occurrence list is a tight loop.
+class MARKTRAIL {
+public:
+    MARKTRAIL() = default;
+    MARKTRAIL(MARKTRAIL const&) = delete;
+    MARKTRAIL& operator=(MARKTRAIL const&) = delete;
+
+    // Opens every level up to L and makes room for n more items; returns where the next item
+    // goes. The caller writes items there and hands the end back to `commit`.
+    std::uint32_t* room(unsigned L, std::size_t n) {
+        if (level_ < static_cast<long long>(L)) openLevels(L);
+        if (capacity_ - size_ < n) grow(n);
+        return items_.get() + size_;
+    }
+    void commit(std::uint32_t const* end) { size_ = static_cast<std::size_t>(end - items_.get()); }
+    // Clears the marks of every item recorded at a level above L, newest first; post:
+    // level() <= L. `clear(item)` clears one mark.
+    template <class F>
+    void unroll(unsigned L, F clear) {
+        if (static_cast<long long>(L) >= level_) return;
+        std::size_t const keep = starts_[L + 1];
+        while (size_ > keep) clear(items_[--size_]);
+        starts_.resize(std::size_t(L) + 1);
+        level_ = L;
+    }
+    // Clears every recorded mark, newest first; the trail is then empty at level -1.
+    template <class F>
+    void restore(F clear) {
+        while (size_ > 0) clear(items_[--size_]);
+        starts_.clear();
+        level_ = -1;
+    }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    long long level() const { return level_; }
+
+private:
+    void openLevels(unsigned L) {
+        while (level_ < static_cast<long long>(L)) {
+            ++level_;
+            starts_.push_back(size_);
+        }
+    }
+    void grow(std::size_t n) {
+        std::size_t cap = capacity_ ? capacity_ : 1024;
+        while (cap - size_ < n) cap *= 2;
+        std::unique_ptr<std::uint32_t[]> bigger(new std::uint32_t[cap]);
+        for (std::size_t i = 0; i < size_; ++i) bigger[i] = items_[i];
+        items_ = std::move(bigger);
+        capacity_ = cap;
+    }
+    std::unique_ptr<std::uint32_t[]> items_;
+    std::size_t size_ = 0, capacity_ = 0;
+    std::vector<std::size_t> starts_;  // per open level: the item count when it opened
     long long level_ = -1;
 };
 
@@ -332,9 +394,10 @@ public:
         std::uint32_t mbtPosBody;    // positive body atoms must-be-true
         std::uint32_t trueHeadIndex; // 1 + head position of the single supported true atom; 0 none
     };
-    // Counters of one constraint or weak constraint.
+    // Counters of one constraint or weak constraint. The satisfied flag of a constraint lives
+    // in constraintSatisfied (marked on satisfiedTrail); weak constraints use the field.
     struct ConstraintState {
-        std::uint32_t satisfied;     // 1 once a body literal is false
+        std::uint32_t satisfied;     // weak constraints: 1 once a body literal is false
         std::uint32_t undefPosBody;  // positive body atoms undefined (must-be-true counts true)
         std::uint32_t undefNegBody;  // negative body atoms undefined
     };
@@ -352,18 +415,48 @@ public:
         std::vector<std::size_t> offsets;
         std::vector<std::uint32_t> items;
         std::vector<std::uint32_t> prefix;  // per atom: length of that prefix (empty: none)
+        // Constraint lists only, parallel to items: for a constraint of two literals over two
+        // different atoms, the other literal (atom * 2 + 1 when negative); NO_PARTNER else.
+        std::vector<std::uint32_t> partners;
         std::uint32_t const* begin(unsigned a) const { return items.data() + offsets[a]; }
         std::uint32_t const* end(unsigned a) const { return items.data() + offsets[a + 1]; }
         std::uint32_t const* separator(unsigned a) const {
             return begin(a) + (prefix.empty() ? 0 : prefix[a]);
         }
         bool empty(unsigned a) const { return offsets[a] == offsets[a + 1]; }
-        void clear() { offsets.clear(); items.clear(); prefix.clear(); }
+        void clear() { offsets.clear(); items.clear(); prefix.clear(); partners.clear(); }
     };
 
 private:
     std::vector<RuleState> ruleStates;
     std::vector<ConstraintState> constraintStates, weakConstraintStates;
+    // Per constraint: 1 once a body literal is false. Bytes apart from the counters, so the
+    // sweep that marks the constraints of a false literal touches a dense array only.
+    std::vector<std::uint8_t> constraintSatisfied;
+    // Per constraint: how many constraints with the same body atoms it stands for in the
+    // occurrence lists (0: it is such a duplicate and occurs in no list).
+    std::vector<std::uint32_t> constraintWeight;
+    // A constraint of two literals over different atoms keeps no marks or counters during the
+    // search: whether it is satisfied, or open in both literals, follows from which
+    // transitions its partner atom has had processed. Per atom: PROCESSED_FALSE once its false
+    // transition was worked off, PROCESSED_TRUE once its must-be-true or true one was
+    // (undone with the level on processedTrail); the value it had when the pass began else.
+    static constexpr std::uint32_t NO_PARTNER = 0xffffffffu;
+    static constexpr std::uint8_t PROCESSED_FALSE = 1, PROCESSED_TRUE = 2;
+    std::vector<std::uint8_t> processed;
+    MARKTRAIL processedTrail;
+    void markProcessed(unsigned a, std::uint8_t how) {
+        std::uint32_t* out = processedTrail.room(currentLevel, 1);
+        *out = a;
+        processedTrail.commit(out + 1);
+        processed[a] = how;
+    }
+    // The partner literal `p` of a two-literal constraint is false (true) by a processed
+    // transition.
+    bool partnerFalse(std::uint32_t p) const { return processed[p >> 1] == 1 + (p & 1); }
+    bool partnerTrue(std::uint32_t p) const { return processed[p >> 1] == 2 - (p & 1); }
+    // Sets the partners of a constraint list (after the list is built).
+    void findPartners(OccurrenceList& list);
     std::vector<Shape> ruleShapes, constraintShapes, weakConstraintShapes;
     std::vector<std::uint32_t> literalAtoms;  // atom numbers of all rules and constraints
     OccurrenceList headOccurrences, posBodyOccurrences, negBodyOccurrences;
@@ -373,6 +466,7 @@ private:
 
     STACK<std::uint32_t> counterTrail;   // changes of rule and constraint counters
     STACK<std::uint32_t> supportTrail;   // changes of potentiallySupportingRules
+    MARKTRAIL satisfiedTrail;            // constraints marked in constraintSatisfied
     STACK<std::int64_t> boundTrail;      // aggregate figures (aggState_)
     STACK<std::uint64_t> costTrail;      // levels of the current cost (currentCost_)
 
@@ -634,12 +728,18 @@ private:
         --potentiallySupportingRules[a];
         if (gusActive && queue) pushComponent(componentOf(a));
     }
+    // The first rule in a's head list that can still support a (not satisfied, or satisfied
+    // only by a itself being its one true head atom); false when none is left.
+    bool findSupportingRule(unsigned a, std::uint32_t& rule) const;
     // Orders the head and positive-body lists for the unfounded-set computation.
     void orderOccurrencesByComponent();
 
     // Search helpers.
     bool assertComplement(unsigned atom, bool negative, bool take, GINTERPRET& g);
     void undoLevel(GINTERPRET& g, Frame const& f);
+    // Undoes every counter, support, mark, bound and cost change recorded above level L (the
+    // trail part of leaving a search level or a lookahead).
+    void undoTrailsTo(unsigned L);
     bool recheckAfterReject(GINTERPRET& g);
     void refuseUnsupported(char const* what) const;
     void checkSupported();
@@ -648,6 +748,8 @@ private:
     bool initialiseConstraints(GINTERPRET const& g);
     void initialiseWeakConstraints(GINTERPRET& g);
     void buildShapes();
+    // Sets constraintWeight (see there).
+    void findDuplicateConstraints();
 
     std::vector<Frame> frames_;
 

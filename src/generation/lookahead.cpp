@@ -14,11 +14,12 @@
 
 #include "base/settings.h"
 
+#include "generation/values.h"
+
+using namespace genvalues;
+
 namespace {
 
-constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2, TRUE_UNDEF = 8;
-
-inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
 inline bool testBit(std::vector<std::uint64_t> const& b, unsigned a) {
     return (b[a >> 6] >> (a & 63)) & 1u;
 }
@@ -61,24 +62,36 @@ void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(unsigned a, bool negativ
         RuleState const& r = ruleStates[ri];
         return r.satisfied == 0 && r.undefHead + r.undefPosBody - r.mbtPosBody + r.undefNegBody == 2;
     };
-    auto binaryConstraint = [this](std::uint32_t ci) {
-        ConstraintState const& c = constraintStates[ci];
-        return c.satisfied == 0 && c.undefPosBody + c.undefNegBody == 2;
+    // Open in two literals and not satisfied; for a two-literal constraint (a being open):
+    // its partner's atom has had no transition.
+    auto binaryConstraints = [this, a](OccurrenceList const& list) {
+        unsigned k = 0;
+        for (std::size_t i = list.offsets[a], e = list.offsets[a + 1]; i != e; ++i) {
+            std::uint32_t const ci = list.items[i];
+            std::uint32_t const partner = list.partners[i];
+            bool binary;
+            if (partner != NO_PARTNER) {
+                binary = processed[partner >> 1] == 0;
+            } else {
+                ConstraintState const& c = constraintStates[ci];
+                binary = constraintSatisfied[ci] == 0 && c.undefPosBody + c.undefNegBody == 2;
+            }
+            if (binary) k += constraintWeight[ci];
+        }
+        return k;
     };
     unsigned n = 0;
     if (!negative) {
         for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p)
             n += binaryRule(*p);
-        for (auto p = constraintPosOccurrences.begin(a), e = constraintPosOccurrences.end(a); p != e; ++p)
-            n += binaryConstraint(*p);
+        n += binaryConstraints(constraintPosOccurrences);
         binaryOccurrencesPositive[a] += n;
     } else {
         for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
             n += binaryRule(*p);
         for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
             n += binaryRule(*p);
-        for (auto p = constraintNegOccurrences.begin(a), e = constraintNegOccurrences.end(a); p != e; ++p)
-            n += binaryConstraint(*p);
+        n += binaryConstraints(constraintNegOccurrences);
         binaryOccurrencesNegative[a] += n;
     }
 }
@@ -101,10 +114,7 @@ bool MODEL_GENERATOR::Lookahead(unsigned a, bool assumeFalse, bool assumeTrue, G
     --currentLevel;
     g.undoTo(mark);
     if (costLevels != 0) g.setCost(lookaheadSavedCost_);
-    counterTrail.unroll(currentLevel, [this](unsigned tag) { updatePTCandidate(tag - 1); });
-    supportTrail.unroll(currentLevel);
-    if (!boundTrail.empty()) boundTrail.unroll(currentLevel);
-    if (!costTrail.empty()) costTrail.unroll(currentLevel);
+    undoTrailsTo(currentLevel);
     if (!ok) {
         // The complement of the assumption holds at the current level.
         if (assumeFalse) lookaheadQueue.emplace_back(MUST_BE_TRUE, a);
@@ -258,23 +268,8 @@ bool MODEL_GENERATOR::HeuristicPT::HandlePT(unsigned a, bool negative, GINTERPRE
     // Two-head special case: a's only supporting rule is a disjunction of a and one other open
     // head atom b with a decided body, so b true amounts to a false and b false to a true.
     if (!comp || negative || m.potentiallySupportingRules[a] != 1) return true;
-    bool have = false;
     std::uint32_t ri = 0;
-    for (auto p = m.headOccurrences.begin(a), e = m.headOccurrences.end(a); p != e; ++p) {
-        RuleState const& r = m.ruleStates[*p];
-        if (r.trueHeadIndex != 0) {
-            if (m.literalAtoms[m.ruleShapes[*p].begin + r.trueHeadIndex - 1] == a) {
-                ri = *p;
-                have = true;
-                break;
-            }
-        } else if (r.satisfied == 0) {
-            ri = *p;
-            have = true;
-            break;
-        }
-    }
-    if (!have) return true;
+    if (!m.findSupportingRule(a, ri)) return true;
     RuleState const& r = m.ruleStates[ri];
     if (r.undefHead != 2 || r.undefPosBody + r.undefNegBody != 0) return true;
     Shape const s = m.ruleShapes[ri];

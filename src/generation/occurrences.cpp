@@ -9,12 +9,15 @@
 // costs time in proportion to what the level changed.
 #include "generation/generate.h"
 
+#include <algorithm>
+
 #include "base/exit.h"
+#include "generation/values.h"
 #include "model/depgraph.h"
 
-namespace {
+using namespace genvalues;
 
-constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2;
+namespace {
 
 // Builds a CSR list over `atoms` atoms from the (atom, item) pairs that `each` produces, in the
 // order produced. `each(f)` calls f(atom, item) for every pair; it is called twice.
@@ -32,9 +35,9 @@ void buildCSR(MODEL_GENERATOR::OccurrenceList& list, unsigned atoms, Each each) 
 
 template <class T>
 void STACK<T>::restore() {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if (it->address) *it->address = it->value;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) *it->address = it->value;
     entries_.clear();
+    std::fill(starts_.begin(), starts_.end(), 0);  // every open level is empty now
 }
 
 template class STACK<std::uint32_t>;
@@ -87,6 +90,64 @@ void MODEL_GENERATOR::buildShapes() {
     for (GWEAKCONSTRAINT const& w : programWeakConstraints) conj(w.getBody(), weakConstraintShapes);
     if (programRules.size() >= 0xffffffffu || programConstraints.size() >= 0xffffffffu)
         InternalError("model generator: program too large");
+    findDuplicateConstraints();
+}
+
+// Constraints with the same positive and the same negative body atoms (as multisets) always
+// have the same counters: they are satisfied together, lose their open literals together, and
+// once one of them derives, the next finds nothing open to derive. The first of each group in
+// program order stands for the group in the occurrence lists, weighted by the group's size
+// where satisfied constraints are counted; the later ones are left out of the lists. Grounding
+// makes such groups from symmetric constraints (both orders of a pair).
+void MODEL_GENERATOR::findDuplicateConstraints() {
+    std::size_t const n = constraintShapes.size();
+    constraintWeight.assign(n, 1);
+    std::vector<std::uint32_t> pos, neg;
+    auto key = [&](std::uint32_t c, std::vector<std::uint32_t>& p, std::vector<std::uint32_t>& q) {
+        Shape const& s = constraintShapes[c];
+        p.assign(literalAtoms.begin() + s.headEnd, literalAtoms.begin() + s.posEnd);
+        q.assign(literalAtoms.begin() + s.posEnd, literalAtoms.begin() + s.end);
+        std::sort(p.begin(), p.end());
+        std::sort(q.begin(), q.end());
+    };
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed(n);
+    for (std::uint32_t c = 0; c < n; ++c) {
+        key(c, pos, neg);
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ pos.size();
+        auto mix = [&h](std::uint64_t x) {
+            h ^= x + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h *= 0xff51afd7ed558ccdull;
+        };
+        for (std::uint32_t a : pos) mix(a);
+        mix(0xffffffffull);
+        for (std::uint32_t a : neg) mix(a);
+        hashed[c] = {h, c};
+    }
+    std::sort(hashed.begin(), hashed.end());
+    std::vector<std::uint32_t> pos2, neg2, reps;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i;
+        while (j < n && hashed[j].first == hashed[i].first) ++j;
+        // Within one hash (ascending constraint numbers), each constraint joins the first
+        // earlier one with the same atoms.
+        reps.clear();
+        for (std::size_t k = i; k < j; ++k) {
+            std::uint32_t const c = hashed[k].second;
+            key(c, pos, neg);
+            bool joined = false;
+            for (std::uint32_t r : reps) {
+                key(r, pos2, neg2);
+                if (pos == pos2 && neg == neg2) {
+                    ++constraintWeight[r];
+                    constraintWeight[c] = 0;
+                    joined = true;
+                    break;
+                }
+            }
+            if (!joined) reps.push_back(c);
+        }
+        i = j;
+    }
 }
 
 bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
@@ -110,19 +171,52 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
     buildCSR(headOccurrences, n, rulePart(&Shape::begin, &Shape::headEnd));
     buildCSR(posBodyOccurrences, n, rulePart(&Shape::headEnd, &Shape::posEnd));
     buildCSR(negBodyOccurrences, n, rulePart(&Shape::posEnd, &Shape::end));
-    buildCSR(constraintPosOccurrences, n, constraintPart(constraintShapes, &Shape::headEnd, &Shape::posEnd));
-    buildCSR(constraintNegOccurrences, n, constraintPart(constraintShapes, &Shape::posEnd, &Shape::end));
+    // Duplicate constraints (weight 0) are represented by the first of their group.
+    auto representedPart = [&](std::uint32_t Shape::*from, std::uint32_t Shape::*to) {
+        return [this, from, to](auto f) {
+            for (std::uint32_t c = 0; c < constraintShapes.size(); ++c)
+                if (constraintWeight[c] != 0)
+                    for (std::uint32_t p = constraintShapes[c].*from; p < constraintShapes[c].*to; ++p)
+                        f(literalAtoms[p], c);
+        };
+    };
+    buildCSR(constraintPosOccurrences, n, representedPart(&Shape::headEnd, &Shape::posEnd));
+    buildCSR(constraintNegOccurrences, n, representedPart(&Shape::posEnd, &Shape::end));
+    findPartners(constraintPosOccurrences);
+    findPartners(constraintNegOccurrences);
     buildCSR(weakConstraintPosOccurrences, n,
              constraintPart(weakConstraintShapes, &Shape::headEnd, &Shape::posEnd));
     buildCSR(weakConstraintNegOccurrences, n,
              constraintPart(weakConstraintShapes, &Shape::posEnd, &Shape::end));
     if (gusActive) orderOccurrencesByComponent();
     potentiallySupportingRules.assign(n, 0);
+    processed.assign(n, 0);
+    for (unsigned a = 0; a < n; ++a) {
+        unsigned const v = static_cast<unsigned>(g[a]);
+        if (v == FALSE_V) processed[a] = PROCESSED_FALSE;
+        else if (v >= MBT) processed[a] = PROCESSED_TRUE;
+    }
     bool ok = initialiseRules(g) && initialiseConstraints(g);
     initialiseWeakConstraints(g);
     initialiseWeights(g);
     initialiseAggregates();
     return ok;
+}
+
+void MODEL_GENERATOR::findPartners(OccurrenceList& list) {
+    unsigned const n = GINTERPRET::SIZE;
+    list.partners.assign(list.items.size(), NO_PARTNER);
+    if (n > 0x7fffffffu) return;  // literal codes need one bit more than atom numbers
+    for (unsigned a = 0; a < n; ++a)
+        for (std::size_t i = list.offsets[a]; i < list.offsets[a + 1]; ++i) {
+            Shape const& s = constraintShapes[list.items[i]];
+            if (s.end - s.headEnd != 2) continue;
+            std::uint32_t const first = literalAtoms[s.headEnd], second = literalAtoms[s.headEnd + 1];
+            if (first == second) continue;
+            // a is one of the two atoms; the partner is the literal of the other.
+            std::uint32_t const other = first == a ? s.headEnd + 1 : s.headEnd;
+            list.partners[i] = literalAtoms[other] * 2 + (other >= s.posEnd ? 1u : 0u);
+        }
 }
 
 // Moves to the front of each atom's head and positive-body list the rules with a head atom
@@ -225,6 +319,7 @@ bool MODEL_GENERATOR::initialiseRules(GINTERPRET const& g) {
 
 bool MODEL_GENERATOR::initialiseConstraints(GINTERPRET const& g) {
     constraintStates.assign(constraintShapes.size(), ConstraintState{0, 0, 0});
+    constraintSatisfied.assign(constraintShapes.size(), 0);
     bool ok = true;
     for (std::uint32_t ci = 0; ci < constraintShapes.size(); ++ci) {
         Shape const s = constraintShapes[ci];
@@ -233,12 +328,12 @@ bool MODEL_GENERATOR::initialiseConstraints(GINTERPRET const& g) {
         for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p) {
             unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
             if (v == UNDEF) { ++c.undefPosBody; open = true; }
-            else if (v == FALSE_V) { c.satisfied = 1; open = true; }
+            else if (v == FALSE_V) { constraintSatisfied[ci] = 1; open = true; }
         }
         for (std::uint32_t p = s.posEnd; p < s.end; ++p) {
             unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
             if (v == UNDEF) { ++c.undefNegBody; open = true; }
-            else if (v >= MBT) { c.satisfied = 1; open = true; }
+            else if (v >= MBT) { constraintSatisfied[ci] = 1; open = true; }
         }
         if (!open) ok = false;  // violated; the counters of the rest are still set
     }

@@ -12,15 +12,9 @@
 // is a vector reused from its start after every pass, the lists are CSR arrays.
 #include "generation/generate.h"
 
-namespace {
+#include "generation/values.h"
 
-constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2, TRUE_MBT = 4, TRUE_UNDEF = 8;
-
-inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
-inline bool isTrue(unsigned v) { return v > 3; }
-inline bool trueOrMbt(unsigned v) { return v >= MBT; }
-
-}  // namespace
+using namespace genvalues;
 
 void MODEL_GENERATOR::assign(GINTERPRET& g, unsigned a, TruthValue v) {
     unsigned old = val(g, a);
@@ -93,6 +87,7 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
 // --- Transitions ------------------------------------------------------------------------
 
 bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
+    markProcessed(a, PROCESSED_FALSE);
     if (aggregatesActive_ && !aggregateTransition(a, g, false)) return false;
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
@@ -119,6 +114,7 @@ bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
 }
 
 bool MODEL_GENERATOR::PropagateMustBeTrue(unsigned a, GINTERPRET& g) {
+    markProcessed(a, PROCESSED_TRUE);
     if (aggregatesActive_ && !aggregateTransition(a, g, true)) return false;
     for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
@@ -162,6 +158,7 @@ bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(unsigned a, GINTERPRET& g)
 }
 
 bool MODEL_GENERATOR::PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g) {
+    markProcessed(a, PROCESSED_TRUE);
     if (aggregatesActive_ && !isAggregateAtomIndex(a) && !aggregateOccurrences.empty(a) &&
         !PropagateInAggregate(a, g, true))
         return false;
@@ -190,14 +187,39 @@ bool MODEL_GENERATOR::aggregateTransition(unsigned a, GINTERPRET& g, bool mustBe
     return aggregateOccurrences.empty(a) || PropagateInAggregate(a, g, mustBeTrue);
 }
 
+// The sweep runs for every false atom over all its constraints (about a hundred in queens).
+// A two-literal constraint is satisfied before exactly when its partner literal is false by a
+// processed transition; the others are marked branch-free: every constraint number is written
+// to the trail's free room and the room taken only when the constraint was not satisfied
+// before. A constraint counts for the duplicates it stands for.
 void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& constraints,
                                          OccurrenceList const& weakConstraints) {
-    for (auto p = constraints.begin(a), e = constraints.end(a); p != e; ++p) {
-        ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
-        setCounter(c.satisfied, 1);
-        ++counters.satisfiedRules;
-        ++counters.satisfiedClosed;
+    std::size_t i = constraints.offsets[a];
+    std::size_t const e = constraints.offsets[a + 1];
+    if (i != e) {
+        std::uint32_t* out = satisfiedTrail.room(currentLevel, e - i);
+        std::uint32_t const* const items = constraints.items.data();
+        std::uint32_t const* const partners = constraints.partners.data();
+        std::uint32_t const* const weight = constraintWeight.data();
+        std::uint8_t* const satisfied = constraintSatisfied.data();
+        long long n = 0;
+        for (; i != e; ++i) {
+            std::uint32_t const c = items[i];
+            std::uint32_t const partner = partners[i];
+            if (partner != NO_PARTNER) {
+                std::uint32_t const open = processed[partner >> 1] != 1 + (partner & 1);
+                n += weight[c] & (0u - open);
+                continue;
+            }
+            unsigned const fresh = satisfied[c] ^ 1u;
+            *out = c;
+            out += fresh;
+            n += fresh * weight[c];
+            satisfied[c] = 1;
+        }
+        satisfiedTrail.commit(out);
+        counters.satisfiedRules += n;
+        counters.satisfiedClosed += n;
     }
     for (auto p = weakConstraints.begin(a), e = weakConstraints.end(a); p != e; ++p) {
         ConstraintState& c = weakConstraintStates[*p];
@@ -205,15 +227,27 @@ void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& const
     }
 }
 
+// A two-literal constraint whose partner is not false: a true partner makes it violated, an
+// open one is made false (the constraint's one open literal, as the counters would find it).
 bool MODEL_GENERATOR::constraintLiteralsTrue(unsigned a, OccurrenceList const& constraints,
                                              OccurrenceList const& weakConstraints,
                                              std::uint32_t ConstraintState::*open, GINTERPRET& g) {
-    for (auto p = constraints.begin(a), e = constraints.end(a); p != e; ++p) {
-        ConstraintState& c = constraintStates[*p];
-        if (c.satisfied) continue;
+    for (std::size_t i = constraints.offsets[a], e = constraints.offsets[a + 1]; i != e; ++i) {
+        std::uint32_t const ci = constraints.items[i];
+        std::uint32_t const partner = constraints.partners[i];
+        if (partner != NO_PARTNER) {
+            if (partnerFalse(partner)) continue;
+            if (partnerTrue(partner)) return false;
+            unsigned const b = partner >> 1;
+            if (val(g, b) == UNDEF)
+                assign(g, b, static_cast<TruthValue>((partner & 1) ? MBT : FALSE_V));
+            continue;
+        }
+        if (constraintSatisfied[ci]) continue;
+        ConstraintState& c = constraintStates[ci];
         setCounter(c.*open, c.*open - 1);
         if (c.undefPosBody + c.undefNegBody < 2)
-            if (!Propagate_DeriveFromConstraint(c, constraintShapes[*p], g)) return false;
+            if (!Propagate_DeriveFromConstraint(c, constraintShapes[ci], g)) return false;
     }
     for (auto p = weakConstraints.begin(a), e = weakConstraints.end(a); p != e; ++p) {
         ConstraintState& c = weakConstraintStates[*p];
@@ -318,25 +352,25 @@ bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uin
     return true;
 }
 
-bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(unsigned a, GINTERPRET& g) {
-    // The one rule that can still support a.
-    std::uint32_t found = 0;
-    bool have = false;
+bool MODEL_GENERATOR::findSupportingRule(unsigned a, std::uint32_t& rule) const {
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
         RuleState const& r = ruleStates[*p];
         if (r.trueHeadIndex != 0) {
             if (literalAtoms[ruleShapes[*p].begin + r.trueHeadIndex - 1] == a) {
-                found = *p;
-                have = true;
-                break;
+                rule = *p;
+                return true;
             }
         } else if (r.satisfied == 0) {
-            found = *p;
-            have = true;
-            break;
+            rule = *p;
+            return true;
         }
     }
-    if (!have) return true;
+    return false;
+}
+
+bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(unsigned a, GINTERPRET& g) {
+    std::uint32_t found = 0;
+    if (!findSupportingRule(a, found)) return true;
     RuleState const& r = ruleStates[found];
     if (r.mbtHead > 1) return false;
     Shape const s = ruleShapes[found];

@@ -17,16 +17,10 @@
 
 #include "base/settings.h"
 #include "generation/check.h"
+#include "generation/values.h"
 #include "model/depgraph.h"
 
-namespace {
-
-constexpr unsigned UNDEF = 0, FALSE_V = 1, MBT = 2, TRUE_UNDEF = 8;
-
-inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
-inline bool trueOrMbt(unsigned v) { return v >= MBT; }
-
-}  // namespace
+using namespace genvalues;
 
 // --- Well-founded start -----------------------------------------------------------------
 
@@ -101,13 +95,21 @@ bool MODEL_GENERATOR::assertComplement(unsigned a, bool negative, bool take, GIN
     return Propagate(g);
 }
 
+void MODEL_GENERATOR::undoTrailsTo(unsigned L) {
+    counterTrail.unroll(L, [this](unsigned tag) { updatePTCandidate(tag - 1); });
+    supportTrail.unroll(L);
+    std::uint8_t* const satisfied = constraintSatisfied.data();
+    satisfiedTrail.unroll(L, [satisfied](std::uint32_t c) { satisfied[c] = 0; });
+    std::uint8_t* const done = processed.data();
+    processedTrail.unroll(L, [done](std::uint32_t a) { done[a] = 0; });
+    if (!boundTrail.empty()) boundTrail.unroll(L);
+    if (!costTrail.empty()) costTrail.unroll(L);
+}
+
 void MODEL_GENERATOR::undoLevel(GINTERPRET& g, Frame const& f) {
     --currentLevel;
     g.undoTo(f.logMark);
-    counterTrail.unroll(currentLevel, [this](unsigned tag) { updatePTCandidate(tag - 1); });
-    supportTrail.unroll(currentLevel);
-    if (!boundTrail.empty()) boundTrail.unroll(currentLevel);
-    if (!costTrail.empty()) costTrail.unroll(currentLevel);
+    undoTrailsTo(currentLevel);
     while (atomsToCheckList.size() > f.atomsToCheckMark) {
         (*atomsToCheck)[atomsToCheckList.back().getIndex()] = 0;
         atomsToCheckList.pop_back();

@@ -31,15 +31,10 @@
 
 #include <algorithm>
 
+#include "generation/values.h"
 #include "model/depgraph.h"
 
-namespace {
-
-constexpr unsigned FALSE_V = 1, MBT = 2;
-
-inline unsigned val(GINTERPRET const& g, unsigned a) { return static_cast<unsigned>(g[a]); }
-
-}  // namespace
+using namespace genvalues;
 
 unsigned MODEL_GENERATOR::componentOf(unsigned a) const {
     std::vector<unsigned> const& components = groundGraph->getNodeComponents();
