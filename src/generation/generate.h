@@ -626,6 +626,9 @@ private:
 
     friend struct PT;
     friend struct HeuristicPT;
+    // Drives single search steps (a lookahead, a measurement, a cache rebuild) from
+    // outside a search; the unit tests of those steps define it.
+    friend struct GeneratorSteps;
 
     void ensureLookaheadBuffers();
     // The cache of search depth `depth`, emptied and set up for a new level.

@@ -72,6 +72,58 @@ struct Program {
     }
 };
 
+}  // namespace
+
+// The single search steps the tests drive, reached as a friend of the generator.
+struct GeneratorSteps {
+    // Propagates the program's consequences and stands at the top of the search, as run() does.
+    static void start(MODEL_GENERATOR& m, GINTERPRET& g) {
+        m.startFrom(g);
+        m.currentLevel = 1;
+    }
+    static void done(MODEL_GENERATOR& m) { m.done(); }
+    // One lookahead, then what its caller drops: the queue and the atoms put up for the
+    // stability check.
+    static bool lookahead(MODEL_GENERATOR& m, unsigned a, bool assumeFalse, bool assumeTrue,
+                          GINTERPRET& g) {
+        bool inconsistent = m.Lookahead(a, assumeFalse, assumeTrue, g);
+        m.lookaheadQueue.clear();
+        while (!m.atomsToCheckList.empty()) {
+            (*m.atomsToCheck)[m.atomsToCheckList.back().getIndex()] = 0;
+            m.atomsToCheckList.pop_back();
+        }
+        return inconsistent;
+    }
+    static void measure(MODEL_GENERATOR& m, unsigned a, bool negative, GINTERPRET& g,
+                        HeuristicCounters& own, HeuristicCounters& complement) {
+        m.CalculateHeuristicValue(a, negative, g, &own, &complement);
+        m.lookaheadQueue.clear();
+    }
+    static bool nothingToCheck(MODEL_GENERATOR const& m) { return m.atomsToCheckList.empty(); }
+
+    // One level of the lookahead cache, rebuilt from scratch on demand.
+    class CacheLevel {
+    public:
+        CacheLevel(MODEL_GENERATOR& m, GINTERPRET& g, unsigned capacity) {
+            level_.generator = &m;
+            level_.interpretation = &g;
+            level_.capacity = capacity;
+        }
+        bool rebuild() {
+            level_.exhausted = false;
+            level_.count = 0;
+            level_.clearCache();
+            return level_.init();
+        }
+        bool empty() const { return level_.empty(); }
+
+    private:
+        MODEL_GENERATOR::HeuristicPT level_;
+    };
+};
+
+namespace {
+
 class GenerationAllocation : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,17 +132,18 @@ protected:
         std::vector<unsigned> sequence{0, 2, 4, 15, 7, 8, 9, 10, 11};
         std::vector<unsigned> combination(sequence.size(), 0);
         generator_ = std::make_unique<MODEL_GENERATOR>(
-            program_->rules, program_->constraints, program_->weak, nullptr, nullptr, &base_, 0,
-            nullptr, 6, nullptr, nullptr, false, nullptr, false, false, false, false, 0, 0,
-            sequence, combination);
+            program_->rules, program_->constraints, program_->weak,
+            MODEL_GENERATOR::Config{.flags = 6,
+                                    .interpretation = &base_,
+                                    .heuristicSequence = sequence,
+                                    .combinationSequence = combination});
         g_ = std::make_unique<GINTERPRET>();
-        generator_->startFrom(*g_);
+        GeneratorSteps::start(*generator_, *g_);
         ASSERT_FALSE(generator_->wellFoundedInconsistent);
-        generator_->currentLevel = 1;  // the top of the search, as run() sets it
         g_->setLogging(true);
     }
     void TearDown() override {
-        generator_->done();
+        GeneratorSteps::done(*generator_);
         generator_.reset();
     }
 
@@ -116,15 +169,9 @@ TEST_F(GenerationAllocation, LookaheadsAllocateNothingAfterWarmUp) {
     auto sweep = [&] {
         unsigned inconsistent = 0;
         for (unsigned a : open) {
-            inconsistent += m.Lookahead(a, true, false, *g_);
-            inconsistent += m.Lookahead(a, false, true, *g_);
-            inconsistent += m.Lookahead(a, false, false, *g_);
-            m.lookaheadQueue.clear();
-            // The atoms a lookahead put up for the stability check are dropped by its caller.
-            while (!m.atomsToCheckList.empty()) {
-                (*m.atomsToCheck)[m.atomsToCheckList.back().getIndex()] = 0;
-                m.atomsToCheckList.pop_back();
-            }
+            inconsistent += GeneratorSteps::lookahead(m, a, true, false, *g_);
+            inconsistent += GeneratorSteps::lookahead(m, a, false, true, *g_);
+            inconsistent += GeneratorSteps::lookahead(m, a, false, false, *g_);
         }
         return inconsistent;
     };
@@ -147,29 +194,20 @@ TEST_F(GenerationAllocation, MeasurementsAllocateNothingAfterWarmUp) {
     auto sweep = [&] {
         for (unsigned a : open)
             for (bool negative : {false, true}) {
-                m.CalculateHeuristicValue(a, negative, *g_, &own, &complement);
-                m.lookaheadQueue.clear();
+                GeneratorSteps::measure(m, a, negative, *g_, own, complement);
             }
     };
     sweep();
     std::size_t const before = AllocationCount();
     sweep();
     EXPECT_EQ(AllocationCount(), before);
-    EXPECT_TRUE(m.atomsToCheckList.empty());
+    EXPECT_TRUE(GeneratorSteps::nothingToCheck(m));
 }
 
 TEST_F(GenerationAllocation, CacheRebuildAllocatesNothingAfterWarmUp) {
     MODEL_GENERATOR& m = *generator_;
-    MODEL_GENERATOR::HeuristicPT level;
-    level.generator = &m;
-    level.interpretation = g_.get();
-    level.capacity = 3;
-    auto rebuild = [&] {
-        level.exhausted = false;
-        level.count = 0;
-        level.clearCache();
-        return level.init();
-    };
+    GeneratorSteps::CacheLevel level(m, *g_, 3);
+    auto rebuild = [&] { return level.rebuild(); };
     // The first rebuild may assert the complements of failed lookaheads; the interpretation
     // is then fixed and every later rebuild does the same work.
     ASSERT_TRUE(rebuild());
