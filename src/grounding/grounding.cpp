@@ -230,7 +230,7 @@ void GroundingState::materializeI() {
             uint8_t flag = part == P_ITRUE ? AtomStore::F_ITRUE : AtomStore::F_IUNDEF;
             for (uint32_t id : ps.list.ids) {
                 if (!(store.flags(id) & flag)) continue;
-                set.emplace_hint(set.end(), p, store.argsOf(id), store.arityOf(id));
+                set.add(p, store.argsOf(id), store.arityOf(id));
             }
         }
     }
