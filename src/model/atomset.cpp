@@ -34,25 +34,24 @@ uint32_t tupleHash(unsigned predicate, const TERM* args, size_t n) {
 }  // namespace
 
 void ATOMSET::load(size_t pos, ATOM& out) const {
-    uint32_t id = order_[pos];
-    out.assign(pred_[id], args_.data() + off_[id], arityOf(id));
+    uint32_t id = idAt(pos);
+    out.assign(predOf(id), argsOf(id), arityOf(id));
 }
 
 int ATOMSET::compareWith(uint32_t id, unsigned predicate, const TERM* args, size_t n) const {
-    if (pred_[id] != predicate) return pred_[id] < predicate ? -1 : 1;
-    return compare(args_.data() + off_[id], arityOf(id), args, n);
+    uint32_t p = predOf(id);
+    if (p != predicate) return p < predicate ? -1 : 1;
+    return compare(argsOf(id), arityOf(id), args, n);
 }
 
-int ATOMSET::compareIds(uint32_t a, uint32_t b) const {
-    return compareWith(a, pred_[b], args_.data() + off_[b], arityOf(b));
-}
+int ATOMSET::compareIds(uint32_t a, uint32_t b) const { return compareWith(a, predOf(b), argsOf(b), arityOf(b)); }
 
 int64_t ATOMSET::lookupSorted(unsigned predicate, const TERM* args, size_t n) const {
     size_t lo = 0, hi = sorted_;
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
-        int c = compareWith(order_[mid], predicate, args, n);
-        if (c == 0) return order_[mid];
+        int c = compareWith(idAt(mid), predicate, args, n);
+        if (c == 0) return idAt(mid);
         if (c < 0) lo = mid + 1;
         else hi = mid;
     }
@@ -63,12 +62,13 @@ int64_t ATOMSET::lookupSorted(unsigned predicate, const TERM* args, size_t n) co
 void ATOMSET::buildHash(size_t capacity) const {
     hash_.assign(capacity, 0);
     size_t mask = capacity - 1;
-    for (uint32_t id : order_) {
-        size_t s = tupleHash(pred_[id], args_.data() + off_[id], arityOf(id)) & mask;
+    for (size_t pos = 0, n = size(); pos < n; ++pos) {
+        uint32_t id = idAt(pos);
+        size_t s = tupleHash(predOf(id), argsOf(id), arityOf(id)) & mask;
         while (hash_[s]) s = (s + 1) & mask;
         hash_[s] = id + 1;
     }
-    hashed_ = order_.size();
+    hashed_ = size();
 }
 
 // Enters the member `id`, the last one added, into a built table.
@@ -78,14 +78,14 @@ void ATOMSET::hashInsert(uint32_t id) const {
         return;
     }
     size_t mask = hash_.size() - 1;
-    size_t s = tupleHash(pred_[id], args_.data() + off_[id], arityOf(id)) & mask;
+    size_t s = tupleHash(predOf(id), argsOf(id), arityOf(id)) & mask;
     while (hash_[s]) s = (s + 1) & mask;
     hash_[s] = id + 1;
     ++hashed_;
 }
 
 int64_t ATOMSET::lookupHash(unsigned predicate, const TERM* args, size_t n) const {
-    if (hash_.empty()) buildHash(std::max<size_t>(64, std::bit_ceil(order_.size() * 2 + 2)));
+    if (hash_.empty()) buildHash(std::max<size_t>(64, std::bit_ceil(size() * 2 + 2)));
     size_t mask = hash_.size() - 1;
     for (size_t s = tupleHash(predicate, args, n) & mask;; s = (s + 1) & mask) {
         uint32_t v = hash_[s];
@@ -95,17 +95,39 @@ int64_t ATOMSET::lookupHash(unsigned predicate, const TERM* args, size_t n) cons
 }
 
 int64_t ATOMSET::locate(unsigned predicate, const TERM* args, size_t n) const {
-    if (order_.empty()) return -1;
-    if (sorted_ == order_.size()) return lookupSorted(predicate, args, n);
+    if (empty()) return -1;
+    if (sorted_ == size()) return lookupSorted(predicate, args, n);
     return lookupHash(predicate, args, n);
+}
+
+void ATOMSET::spellOutLayout() {
+    pred_.assign(count_, pred0_);
+    off_.resize(count_);
+    for (uint32_t i = 0; i < count_; ++i) off_[i] = i * arity0_;
+    uniform_ = false;
+}
+
+void ATOMSET::spellOutOrder() const {
+    order_.resize(count_);
+    for (uint32_t i = 0; i < count_; ++i) order_[i] = i;
+    identity_ = false;
+}
+
+void ATOMSET::reserve(size_t atoms, size_t terms) {
+    args_.reserve(args_.size() + terms);
+    if (!uniform_) {
+        pred_.reserve(pred_.size() + atoms);
+        off_.reserve(off_.size() + atoms);
+    }
 }
 
 bool ATOMSET::add(unsigned predicate, const TERM* args, size_t n) {
     if (predicate < ATOM::Predicates.size() && ATOM::Predicates.getType(predicate) == PREDICATE_NAMES::PRED_AGGREGATE)
         InternalError("aggregate atom in an atom set");
-    bool inOrder = sorted_ == order_.size();
-    if (inOrder && !order_.empty()) {
-        int c = compareWith(order_.back(), predicate, args, n);
+    size_t members = size();
+    bool inOrder = sorted_ == members;
+    if (inOrder && members > 0) {
+        int c = compareWith(idAt(members - 1), predicate, args, n);
         if (c == 0) return false;
         if (c > 0) {
             inOrder = false;
@@ -114,15 +136,25 @@ bool ATOMSET::add(unsigned predicate, const TERM* args, size_t n) {
     } else if (!inOrder && lookupHash(predicate, args, n) >= 0) {
         return false;
     }
-    if (args_.size() + n > UINT32_MAX || pred_.size() >= UINT32_MAX) InternalError("atom set full");
-    uint32_t id = static_cast<uint32_t>(pred_.size());
-    pred_.push_back(predicate);
-    off_.push_back(static_cast<uint32_t>(args_.size()));
+    if (args_.size() + n > UINT32_MAX || count_ == UINT32_MAX) InternalError("atom set full");
+    if (count_ == 0 && uniform_) {
+        pred0_ = predicate;
+        arity0_ = static_cast<uint32_t>(n);
+    } else if (uniform_ && (predicate != pred0_ || n != arity0_)) {
+        spellOutLayout();
+    }
+    uint32_t id = count_;
+    if (!uniform_) {
+        pred_.push_back(predicate);
+        off_.push_back(static_cast<uint32_t>(args_.size()));
+    }
     args_.insert(args_.end(), args, args + n);
-    order_.push_back(id);
-    if (inOrder) sorted_ = order_.size();
+    if (identity_ && !inOrder) spellOutOrder();   // the members so far, in arena order
+    ++count_;
+    if (!identity_) order_.push_back(id);
+    if (inOrder) sorted_ = size();
     if (!hash_.empty() || !inOrder) {
-        if (hash_.empty()) buildHash(std::max<size_t>(64, std::bit_ceil(order_.size() * 2 + 2)));
+        if (hash_.empty()) buildHash(std::max<size_t>(64, std::bit_ceil(size() * 2 + 2)));
         else hashInsert(id);
     }
     return true;
@@ -132,6 +164,7 @@ size_t ATOMSET::erase(const ATOM& a) {
     normalize();
     int64_t id = lookupSorted(a.getIndex(), a.getArgs().data(), a.getArity());
     if (id < 0) return 0;
+    if (identity_) spellOutOrder();
     order_.erase(std::find(order_.begin(), order_.end(), static_cast<uint32_t>(id)));
     sorted_ = order_.size();
     hash_.clear();   // rebuilt from the members when next needed
@@ -140,9 +173,11 @@ size_t ATOMSET::erase(const ATOM& a) {
 }
 
 void ATOMSET::clear() {
+    args_.clear();
     pred_.clear();
     off_.clear();
-    args_.clear();
+    count_ = pred0_ = arity0_ = 0;
+    uniform_ = identity_ = true;
     order_.clear();
     sorted_ = 0;
     hash_.clear();
@@ -150,7 +185,7 @@ void ATOMSET::clear() {
 }
 
 void ATOMSET::normalize() const {
-    if (sorted_ == order_.size()) return;
+    if (sorted_ == size()) return;
     auto less = [this](uint32_t a, uint32_t b) { return compareIds(a, b) < 0; };
     std::sort(order_.begin() + static_cast<std::ptrdiff_t>(sorted_), order_.end(), less);
     std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(sorted_), order_.end(), less);

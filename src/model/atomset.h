@@ -76,11 +76,13 @@ public:
     size_t erase(const ATOM& a);
     bool contains(const ATOM& a) const { return locate(a.getIndex(), a.getArgs().data(), a.getArity()) >= 0; }
 
-    size_t size() const { return order_.size(); }
-    bool empty() const { return order_.empty(); }
+    size_t size() const { return identity_ ? count_ : order_.size(); }
+    bool empty() const { return size() == 0; }
     void clear();
+    /// Makes room for `atoms` more atoms with `terms` more argument terms in all.
+    void reserve(size_t atoms, size_t terms);
     const_iterator begin() const { normalize(); return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, order_.size()); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
     /// Prints the uncensored atoms for an answer, ", " before each unless it is
     /// the first of the whole answer (printedBefore false and none printed yet
@@ -115,9 +117,15 @@ public:
 private:
     // The atom at place `pos` of the set order, written into `out`.
     void load(size_t pos, ATOM& out) const;
+    // The layout of stored atom `id` (its number in the arena).
+    uint32_t predOf(uint32_t id) const { return uniform_ ? pred0_ : pred_[id]; }
+    const TERM* argsOf(uint32_t id) const { return args_.data() + (uniform_ ? size_t(id) * arity0_ : off_[id]); }
     uint32_t arityOf(uint32_t id) const {
-        return (id + 1 < off_.size() ? off_[id + 1] : static_cast<uint32_t>(args_.size())) - off_[id];
+        if (uniform_) return arity0_;
+        return (id + 1 < count_ ? off_[id + 1] : static_cast<uint32_t>(args_.size())) - off_[id];
     }
+    // The number of the member at place `pos` of the order.
+    uint32_t idAt(size_t pos) const { return identity_ ? static_cast<uint32_t>(pos) : order_[pos]; }
     // Atom order of a stored atom against a tuple, and of two stored atoms.
     int compareWith(uint32_t id, unsigned predicate, const TERM* args, size_t n) const;
     int compareIds(uint32_t a, uint32_t b) const;
@@ -128,10 +136,20 @@ private:
     void hashInsert(uint32_t id) const;
     void buildHash(size_t capacity) const;
     void normalize() const;
+    void spellOutLayout();   // leaves the uniform layout
+    void spellOutOrder() const;   // leaves the identity order
 
-    std::vector<uint32_t> pred_;         // atom number -> predicate index
-    std::vector<uint32_t> off_;          // atom number -> start of its arguments in args_
+    // While every atom has one predicate and one arity (a set of a VATOMSET) the layout is
+    // uniform: atom `id` starts at id * arity0_ and pred_ and off_ stay empty. While the
+    // atoms arrived in order and none was removed, the order is the arena order and
+    // order_ stays empty. The grounder's sets and facts written in order need neither.
     std::vector<TERM> args_;             // the arguments of all atoms, in order of arrival
+    std::vector<uint32_t> pred_;         // atom number -> predicate index (not uniform)
+    std::vector<uint32_t> off_;          // atom number -> start of its arguments (not uniform)
+    uint32_t count_ = 0;                 // atoms in the arena
+    uint32_t pred0_ = 0, arity0_ = 0;    // the uniform predicate and arity
+    bool uniform_ = true;
+    mutable bool identity_ = true;
     mutable std::vector<uint32_t> order_;   // the members' numbers: sorted prefix, then tail
     mutable size_t sorted_ = 0;             // length of the sorted prefix
     mutable std::vector<uint32_t> hash_;    // open addressing, number + 1 (0 free); empty: not built
