@@ -91,10 +91,19 @@ struct Range {
 
 }  // namespace
 
+AggregateWork* GroundingState::reachedWork(LitInfo const& l) const {
+    if (l.work) return l.work;
+    auto it = aggWork.find(l.lit);
+    return it == aggWork.end() ? nullptr : (l.work = it->second.get());
+}
+
 AggregateWork& GroundingState::aggregateWork(LitInfo const& l) {
+    if (l.work) return *l.work;
     std::unique_ptr<AggregateWork>& slot = aggWork[l.lit];
+    l.work = slot.get();
     if (slot) return *slot;
     slot = std::make_unique<AggregateWork>();
+    l.work = slot.get();
     AggregateWork& w = *slot;
     AGGREGATEATOM const& a = l.lit->getAggregate();
     AGGREGATEFUNCTION const* f = a.getAggregateFunctionPtr();
@@ -290,7 +299,8 @@ bool GroundingState::MatchAggregate(LitInfo const& l) {
     // Some elements are undefined: bounds and ground set for the ground aggregate atom.
     AGGREGATEFUNCTION& fn = *w.fn;
     AGGREGATESET& set = fn.getOwnGroundSet();
-    std::vector<TERM> tuple(nv);
+    std::vector<TERM>& tuple = w.tuple;
+    tuple.resize(nv);
     for (auto const& e : w.elements) {
         TERM const& v0 = nv ? w.values[e.value] : TERM::integer(1);
         if (e.isTrue) {
@@ -397,14 +407,14 @@ bool GroundingState::MatchAggregate(LitInfo const& l) {
 }
 
 bool GroundingState::checkViolatedAggregate(LitInfo const& l) {
-    auto it = aggWork.find(l.lit);
-    return it != aggWork.end() && it->second->fails;
+    AggregateWork const* w = reachedWork(l);
+    return w && w->fails;
 }
 
 void GroundingState::RestoreAggregate(LitInfo const& l) {
-    auto it = aggWork.find(l.lit);
-    if (it == aggWork.end()) return;
-    AggregateWork& w = *it->second;
+    AggregateWork* found = reachedWork(l);
+    if (!found) return;
+    AggregateWork& w = *found;
     if (w.assignedVar >= 0) substitution[w.assignedVar] = TERM::null();
     w.assignedVar = -1;
     w.fn->initBounds();
@@ -412,9 +422,9 @@ void GroundingState::RestoreAggregate(LitInfo const& l) {
 }
 
 void GroundingState::fillAggregate(GCONJUNCTION& ground, LitInfo const& l) {
-    auto it = aggWork.find(l.lit);
-    if (it == aggWork.end() || it->second->decided) return;  // decided by the join
-    AggregateWork& w = *it->second;
+    AggregateWork* found = reachedWork(l);
+    if (!found || found->decided) return;  // decided by the join
+    AggregateWork& w = *found;
     AGGREGATEATOM const& a = l.lit->getAggregate();
     ATOM pattern(l.pred, std::make_unique<AGGREGATEATOM>(w.fn->newAggregateFunction(), a.getLowerGuard(),
                                                         a.getUpperGuard(), false));

@@ -3,7 +3,11 @@
 // integer tuples), and the term order used to sort every list the grounder iterates.
 #include "grounding/atomstore.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iostream>
+
+#include "base/exit.h"
 
 namespace grounding {
 
@@ -21,9 +25,28 @@ inline uint64_t termWord(RawTerm t) {
 
 }  // namespace
 
-AtomStore::AtomStore() {
-    off_.push_back(0);
-    slots_.assign(1024, 0);
+AtomStore::AtomStore() { slots_.assign(1024, 0); }
+
+RawTerm* AtomStore::place(uint32_t n) {
+    if (n > 0xffffu) {
+        std::cerr << "Error: atoms with more than 65535 arguments are not supported." << std::endl;
+        SafeExit(1);
+    }
+    if (pageUsed_ + n > kPage || pages_.empty()) {
+        if (pages_.size() >= (std::size_t(1) << (32 - kPageBits))) InternalError("ground tuple arena full");
+        pages_.push_back(std::make_unique<RawTerm[]>(std::max(n, kPage)));
+        pageUsed_ = 0;
+    }
+    off_.push_back(static_cast<uint32_t>((pages_.size() - 1) << kPageBits) + pageUsed_);
+    RawTerm* at = pages_.back().get() + pageUsed_;
+    pageUsed_ = n > kPage ? kPage : pageUsed_ + n;
+    return at;
+}
+
+void AtomStore::renumberEpochs() {
+    auto renumber = [this](uint32_t v) -> uint32_t { return v == epoch_ ? 2 : (v == epoch_ - 1 ? 1 : 0); };
+    for (uint32_t& w : stamps_) w = renumber(w & 0xffffu) | renumber(w >> 16) << 16;
+    epoch_ = 2;
 }
 
 uint64_t AtomStore::hashTuple(uint32_t pred, RawTerm const* args, uint32_t n) const {
@@ -83,14 +106,14 @@ uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
     }
     uint32_t id = size();
     pred_.push_back(pred);
-    args_.insert(args_.end(), args, args + n);
-    off_.push_back(static_cast<uint32_t>(args_.size()));
+    std::copy(args, args + n, place(n));
+    arity_.push_back(static_cast<uint16_t>(n));
     gatom_.push_back(-1);
     flags_.push_back(0);
-    dTrue_.push_back(0);
-    dUndef_.push_back(0);
+    stamps_.push_back(0);
     slots_[s] = slotOf(h, id);
-    if (static_cast<std::size_t>(size()) * 2 > slots_.size()) grow();
+    // Grown at three quarters full: the fingerprints keep probes off the tuples.
+    if (static_cast<std::size_t>(size()) * 4 > slots_.size() * 3) grow();
     return id;
 }
 
@@ -149,12 +172,11 @@ int AtomStore::compare(uint32_t a, uint32_t b) const {
 
 void AtomStore::releaseLookup() {
     std::vector<uint64_t>().swap(slots_);
-    std::vector<uint32_t>().swap(dTrue_);
-    std::vector<uint32_t>().swap(dUndef_);
+    std::vector<uint32_t>().swap(stamps_);
     // The arrays are read-only from now on: give back their growth slack.
-    args_.shrink_to_fit();
     pred_.shrink_to_fit();
     off_.shrink_to_fit();
+    arity_.shrink_to_fit();
     gatom_.shrink_to_fit();
     flags_.shrink_to_fit();
 }

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -53,8 +54,11 @@ public:
     uint32_t intern(uint32_t pred, RawTerm const* args, uint32_t n);
     uint32_t size() const { return static_cast<uint32_t>(pred_.size()); }
     uint32_t predOf(uint32_t id) const { return pred_[id]; }
-    uint32_t arityOf(uint32_t id) const { return off_[id + 1] - off_[id]; }
-    RawTerm const* argsOf(uint32_t id) const { return args_.data() + off_[id]; }
+    uint32_t arityOf(uint32_t id) const { return arity_[id]; }
+    RawTerm const* argsOf(uint32_t id) const {
+        uint32_t o = off_[id];
+        return pages_[o >> kPageBits].get() + (o & (kPage - 1));
+    }
 
     // Three-way order of two ids of one predicate: argument count, then term by term.
     int compare(uint32_t a, uint32_t b) const;
@@ -75,19 +79,27 @@ public:
     void setFlag(uint32_t id, uint8_t f) { flags_[id] |= f; }
     void clearFlag(uint32_t id, uint8_t f) { flags_[id] &= static_cast<uint8_t>(~f); }
 
-    // Deltas: epoch stamps. The new delta has epoch newEpoch(), the old one newEpoch()-1.
-    uint32_t newEpoch() const { return epoch_; }
+    // Deltas: 16-bit epoch stamps, the true part's in the low half of an id's stamp word and
+    // the undefined part's in the high half. The new delta has epoch epoch_, the old one
+    // epoch_ - 1; 0 is no delta. Before the epoch runs out the stamps are renumbered.
     bool inDelta(uint32_t id, bool oldDelta, bool truePart) const {
         uint32_t e = oldDelta ? epoch_ - 1 : epoch_;
-        return (truePart ? dTrue_[id] : dUndef_[id]) == e;
+        return ((stamps_[id] >> (truePart ? 0 : 16)) & 0xffffu) == e;
     }
     void stampDelta(uint32_t id, bool truePart, bool on) {
-        (truePart ? dTrue_[id] : dUndef_[id]) = on ? epoch_ : 0;
+        unsigned shift = truePart ? 0 : 16;
+        stamps_[id] = (stamps_[id] & ~(0xffffu << shift)) | ((on ? epoch_ : 0u) << shift);
     }
     // Empties both deltas (two epochs on, so nothing stamped so far is in either).
-    void clearDeltas() { epoch_ += 2; }
+    void clearDeltas() {
+        epoch_ += 2;
+        if (epoch_ >= kLastEpoch) renumberEpochs();
+    }
     // Makes the new delta the old one and starts an empty new delta.
-    void advanceEpoch() { ++epoch_; }
+    void advanceEpoch() {
+        ++epoch_;
+        if (epoch_ >= kLastEpoch) renumberEpochs();
+    }
 
     // Frees the lookup table and the delta stamps once grounding is over; afterwards only
     // the tuples, flags and GATOM links are read (find, intern and the deltas must not be used).
@@ -97,14 +109,24 @@ private:
     uint64_t hashTuple(uint32_t pred, RawTerm const* args, uint32_t n) const;
     bool equalTuple(uint32_t id, uint32_t pred, RawTerm const* args, uint32_t n) const;
     void grow();
+    RawTerm* place(uint32_t n);   // room for n terms; sets the offset of the next id
+    void renumberEpochs();
+
+    // The argument terms live in pages of kPage terms (a larger page for a longer tuple), so
+    // that the arena grows without copying what it holds; a tuple never straddles two pages.
+    // An offset is page number * kPage + place in the page.
+    static constexpr uint32_t kPageBits = 16, kPage = 1u << kPageBits;
+    static constexpr uint32_t kLastEpoch = 0xfff0;
 
     std::vector<uint32_t> pred_;
-    std::vector<uint32_t> off_;     // size()+1 offsets into args_
-    std::vector<RawTerm> args_;
+    std::vector<uint32_t> off_;     // id -> offset of its arguments
+    std::vector<uint16_t> arity_;   // id -> number of arguments
+    std::vector<std::unique_ptr<RawTerm[]>> pages_;
+    uint32_t pageUsed_ = kPage;     // terms used in the last page
     std::vector<uint64_t> slots_;   // open addressing: hash fingerprint and id + 1, 0 empty
     std::vector<int32_t> gatom_;
     std::vector<uint8_t> flags_;
-    std::vector<uint32_t> dTrue_, dUndef_;
+    std::vector<uint32_t> stamps_;  // delta stamps: true part low, undefined part high
     uint32_t epoch_ = 2;
 };
 

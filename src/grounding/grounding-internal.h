@@ -35,6 +35,8 @@ extern bool IndexesEnabled;
 using VarMask = uint64_t;
 inline VarMask bit(unsigned v) { return VarMask(1) << v; }
 
+struct AggregateWork;
+
 // One body literal as the join sees it.
 struct LitInfo {
     LITERAL const* lit = nullptr;
@@ -48,6 +50,8 @@ struct LitInfo {
     VarMask aggVars = 0;          // aggregate: variables of its set atom and guard variables
     unsigned aggSetPred = 0;      // aggregate: predicate of the set atom
     int aggAssignVar = -1;        // aggregate assignment `X = #f{...}`: the guard variable X
+    // aggregate: its working state, found once per clause instantiation (null: not yet)
+    mutable AggregateWork* work = nullptr;
     bool isEq() const { return type == PREDICATE_NAMES::PRED_NATIVE && pred == 0; }
     bool isInt() const { return type == PREDICATE_NAMES::PRED_NATIVE && pred != 0; }
 };
@@ -212,6 +216,7 @@ struct AggregateWork {
     VarMask aggVarMask = 0;
     std::vector<Element> elements;    // scratch of one arrival
     std::vector<TERM> values;
+    std::vector<TERM> tuple;          // scratch: the values of one element of the ground set
     int assignedVar = -1;             // the guard variable this arrival bound, -1 none
     bool decided = false;             // the join decided the literal (not in the ground body)
     bool fails = false;               // the literal does not hold under the current bindings
@@ -271,6 +276,7 @@ struct GroundingState {
     bool negativeLiteralIsFalse(LitInfo const& l) const;
     bool matchBoundLiteral(LitInfo const& l, uint32_t* found = nullptr) const;
     bool MatchExternalBuiltin(LitInfo const& l, unsigned bodyIndex, OrderedBody const& body);
+    bool bindOutputs(LitInfo const& l, CONSTANT* args, int const* slot);
     // Aggregates (aggregates.cpp).
     bool MatchAggregate(LitInfo const& l);
     bool checkViolatedAggregate(LitInfo const& l);
@@ -278,6 +284,8 @@ struct GroundingState {
     // Adds the ground form of an undecided aggregate literal to a ground body.
     void fillAggregate(GCONJUNCTION& ground, LitInfo const& l);
     AggregateWork& aggregateWork(LitInfo const& l);
+    // The working state of an aggregate literal that the join has reached, null before.
+    AggregateWork* reachedWork(LitInfo const& l) const;
     std::unordered_map<LITERAL const*, std::unique_ptr<AggregateWork>> aggWork;
 
     // --- candidates (candidates.cpp) -----------------------------------------------------

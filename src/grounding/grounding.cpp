@@ -228,9 +228,11 @@ void GroundingState::materializeI() {
             if (ps.list.ids.empty()) continue;
             ATOMSET& set = (part == P_ITRUE ? I.positive : I.undefined).getSet(p);
             uint8_t flag = part == P_ITRUE ? AtomStore::F_ITRUE : AtomStore::F_IUNDEF;
+            std::size_t members = ps.list.ids.size();   // at most: some may have left the part
+            set.reserve(members, members * store.arityOf(ps.list.ids.front()));
             for (uint32_t id : ps.list.ids) {
                 if (!(store.flags(id) & flag)) continue;
-                set.emplace_hint(set.end(), p, store.argsOf(id), store.arityOf(id));
+                set.add(p, store.argsOf(id), store.arityOf(id));
             }
         }
     }

@@ -111,6 +111,8 @@ ATOM& ATOM::operator=(ATOM&& o) noexcept = default;
 
 ATOM::~ATOM() = default;
 
+void ATOM::dropAggregate() { aggregate_.reset(); }
+
 bool ATOM::isGround() const {
     if (aggregate_)
         return !aggregate_->getLowerGuard().first.isVar() && !aggregate_->getUpperGuard().first.isVar();

@@ -116,7 +116,17 @@ public:
     /// Hash consistent with operator!= == 0 (not the printed order).
     uint32_t hash() const;
 
+    /// Makes this an ordinary atom of `predicate` with the given arguments, reusing
+    /// the argument vector's storage (no allocation once it is large enough).
+    void assign(unsigned predicate, const TERM* args, size_t n) {
+        predicate_ = predicate;
+        if (aggregate_) dropAggregate();
+        args_.assign(args, args + n);
+    }
+
 private:
+    void dropAggregate();
+
     uint32_t predicate_ = 0;
     std::vector<TERM> args_;
     std::unique_ptr<AGGREGATEATOM> aggregate_;

@@ -7,24 +7,82 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
-#include <set>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "model/atom.h"
 
-struct ATOM_LESS {
-    bool operator()(const ATOM& a, const ATOM& b) const { return (a != b) < 0; }
-};
-
-/// An ordered set of atoms without duplicates.
-class ATOMSET : public std::set<ATOM, ATOM_LESS> {
+/// An ordered set of ordinary atoms without duplicates, in the atom order.
+///
+/// The atoms are stored compactly, not as ATOM objects: the arguments of all of
+/// them in one arena of terms, each atom a predicate index and an offset into it
+/// (its number is its place in the arena), and the set order as a list of atom
+/// numbers. The list is a sorted prefix and an unsorted tail of atoms added out
+/// of order, sorted and merged when the set is next read in order; atoms added
+/// in order (the usual case: the grounder's sets, facts written in order) go
+/// straight to the prefix. A hash table of atom numbers answers membership while
+/// a tail exists; it is built only when some atom arrives out of order.
+///
+/// Iterators produce the atoms one at a time into an ATOM they hold: a reference
+/// obtained from an iterator stays valid while that iterator is not advanced or
+/// destroyed. The set must not change while it is iterated.
+class ATOMSET {
 public:
-    using std::set<ATOM, ATOM_LESS>::set;
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = ATOM;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ATOM*;
+        using reference = const ATOM&;
 
-    bool contains(const ATOM& a) const { return find(a) != end(); }
+        const_iterator() = default;
+        const_iterator(const ATOMSET* set, size_t pos) : set_(set), pos_(pos) {}
+        const_iterator(const const_iterator& o) : set_(o.set_), pos_(o.pos_) {}
+        const_iterator& operator=(const const_iterator& o) {
+            set_ = o.set_;
+            pos_ = o.pos_;
+            cached_ = SIZE_MAX;
+            return *this;
+        }
+        const ATOM& operator*() const {
+            if (cached_ != pos_) {
+                set_->load(pos_, atom_);
+                cached_ = pos_;
+            }
+            return atom_;
+        }
+        const ATOM* operator->() const { return &**this; }
+        const_iterator& operator++() { ++pos_; return *this; }
+        bool operator==(const const_iterator& o) const { return pos_ == o.pos_; }
+        bool operator!=(const const_iterator& o) const { return pos_ != o.pos_; }
+
+    private:
+        const ATOMSET* set_ = nullptr;
+        size_t pos_ = 0;
+        mutable size_t cached_ = SIZE_MAX;
+        mutable ATOM atom_;
+    };
+    using iterator = const_iterator;
+
+    /// Adds an ordinary atom (an aggregate atom is an internal error); true when new.
+    bool insert(const ATOM& a) { return add(a.getIndex(), a.getArgs().data(), a.getArity()); }
+    bool add(unsigned predicate, const TERM* args, size_t n);
+    /// Removes an equal atom; the number removed (0 or 1).
+    size_t erase(const ATOM& a);
+    bool contains(const ATOM& a) const { return locate(a.getIndex(), a.getArgs().data(), a.getArity()) >= 0; }
+
+    size_t size() const { return identity_ ? count_ : order_.size(); }
+    bool empty() const { return size() == 0; }
+    void clear();
+    /// Makes room for `atoms` more atoms with `terms` more argument terms in all.
+    void reserve(size_t atoms, size_t terms);
+    const_iterator begin() const { normalize(); return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
     /// Prints the uncensored atoms for an answer, ", " before each unless it is
     /// the first of the whole answer (printedBefore false and none printed yet
@@ -55,6 +113,47 @@ public:
         printFilter(std::ostream& s, bool printedBefore) : os(s), printedSoFar(printedBefore) {}
         void operator()(const ATOM& a);
     };
+
+private:
+    // The atom at place `pos` of the set order, written into `out`.
+    void load(size_t pos, ATOM& out) const;
+    // The layout of stored atom `id` (its number in the arena).
+    uint32_t predOf(uint32_t id) const { return uniform_ ? pred0_ : pred_[id]; }
+    const TERM* argsOf(uint32_t id) const { return args_.data() + (uniform_ ? size_t(id) * arity0_ : off_[id]); }
+    uint32_t arityOf(uint32_t id) const {
+        if (uniform_) return arity0_;
+        return (id + 1 < count_ ? off_[id + 1] : static_cast<uint32_t>(args_.size())) - off_[id];
+    }
+    // The number of the member at place `pos` of the order.
+    uint32_t idAt(size_t pos) const { return identity_ ? static_cast<uint32_t>(pos) : order_[pos]; }
+    // Atom order of a stored atom against a tuple, and of two stored atoms.
+    int compareWith(uint32_t id, unsigned predicate, const TERM* args, size_t n) const;
+    int compareIds(uint32_t a, uint32_t b) const;
+    // The number of an equal stored atom, -1 when there is none.
+    int64_t locate(unsigned predicate, const TERM* args, size_t n) const;
+    int64_t lookupSorted(unsigned predicate, const TERM* args, size_t n) const;
+    int64_t lookupHash(unsigned predicate, const TERM* args, size_t n) const;
+    void hashInsert(uint32_t id) const;
+    void buildHash(size_t capacity) const;
+    void normalize() const;
+    void spellOutLayout();   // leaves the uniform layout
+    void spellOutOrder() const;   // leaves the identity order
+
+    // While every atom has one predicate and one arity (a set of a VATOMSET) the layout is
+    // uniform: atom `id` starts at id * arity0_ and pred_ and off_ stay empty. While the
+    // atoms arrived in order and none was removed, the order is the arena order and
+    // order_ stays empty. The grounder's sets and facts written in order need neither.
+    std::vector<TERM> args_;             // the arguments of all atoms, in order of arrival
+    std::vector<uint32_t> pred_;         // atom number -> predicate index (not uniform)
+    std::vector<uint32_t> off_;          // atom number -> start of its arguments (not uniform)
+    uint32_t count_ = 0;                 // atoms in the arena
+    uint32_t pred0_ = 0, arity0_ = 0;    // the uniform predicate and arity
+    bool uniform_ = true;
+    mutable bool identity_ = true;
+    mutable std::vector<uint32_t> order_;   // the members' numbers: sorted prefix, then tail
+    mutable size_t sorted_ = 0;             // length of the sorted prefix
+    mutable std::vector<uint32_t> hash_;    // open addressing, number + 1 (0 free); empty: not built
+    mutable size_t hashed_ = 0;             // members in hash_
 };
 
 /// Writes the atom and a blank.

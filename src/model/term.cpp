@@ -24,16 +24,37 @@ std::pair<unsigned, bool> NAMESTABLE<NAMES_ITEM>::find(std::string_view text) co
     return {it->second, true};
 }
 
-std::pair<unsigned, bool> NAMESTABLE<int>::add(const int& value) {
-    auto [it, inserted] = index_.emplace(value, size());
-    if (inserted) values_.push_back(value);
-    return {it->second, inserted};
+std::pair<unsigned, bool> NAMESTABLE<int>::find(const int& value) const {
+    if (slots_.empty()) return {0, false};
+    size_t mask = slots_.size() - 1;
+    for (size_t s = slotHash(value) & mask;; s = (s + 1) & mask) {
+        uint32_t v = slots_[s];
+        if (v == 0) return {0, false};
+        if (values_[v - 1] == value) return {v - 1, true};
+    }
 }
 
-std::pair<unsigned, bool> NAMESTABLE<int>::find(const int& value) const {
-    auto it = index_.find(value);
-    if (it == index_.end()) return {0, false};
-    return {it->second, true};
+void NAMESTABLE<int>::grow() {
+    size_t capacity = slots_.empty() ? 64 : slots_.size() * 2;
+    slots_.assign(capacity, 0);
+    size_t mask = capacity - 1;
+    for (uint32_t i = 0; i < values_.size(); ++i) {
+        size_t s = slotHash(values_[i]) & mask;
+        while (slots_[s]) s = (s + 1) & mask;
+        slots_[s] = i + 1;
+    }
+}
+
+std::pair<unsigned, bool> NAMESTABLE<int>::add(const int& value) {
+    if (auto [i, found] = find(value); found) return {i, false};
+    if ((values_.size() + 1) * 2 > slots_.size()) grow();
+    unsigned i = static_cast<unsigned>(values_.size());
+    values_.push_back(value);
+    size_t mask = slots_.size() - 1;
+    size_t s = slotHash(value) & mask;
+    while (slots_[s]) s = (s + 1) & mask;
+    slots_[s] = i + 1;
+    return {i, true};
 }
 
 // Hidden names: internal ones (quoted "_..., aux#..., #, ^, @, _) always; the

@@ -86,8 +86,12 @@ public:
     unsigned size() const { return static_cast<unsigned>(values_.size()); }
 
 private:
+    // Open addressing over the values: a slot holds index + 1, 0 when free; a lookup
+    // never allocates.
+    static size_t slotHash(int value) { return size_t(uint32_t(value) * 0x9e3779b1u) ^ (size_t(uint32_t(value)) >> 16); }
+    void grow();
     std::vector<int> values_;
-    std::unordered_map<int, unsigned> index_;
+    std::vector<uint32_t> slots_;
 };
 
 /// A tagged value: variable, constant/string, integer, null or function-term

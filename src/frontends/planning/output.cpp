@@ -7,6 +7,7 @@
 // planning then asks on standard output whether to check the plan and whether
 // to search on, reading one bounded line from standard input per answer.
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <set>
 
@@ -115,13 +116,15 @@ bool printPlan(const INTERPRET& I, const GINTERPRET* G, bool separator, bool wit
         if (t >= 0 && unsigned(t) < into.size()) into[unsigned(t)].push_back(&a);
     };
 
+    std::deque<ATOM> decided;   // stable addresses for the pointers in `state`
     if (!secure) {
         for (unsigned f = 0; f < fluents.size(); ++f) {
             const std::string name = fluents.getName(f);
             for (const std::string& p : {name, "-" + name}) {
                 auto [index, found] = ATOM::Predicates.find(p.c_str());
                 if (!found) continue;
-                for (const ATOM& a : I.getPositive().find(index)) place(state, a);
+                // The set hands out its atoms one at a time: keep copies of those placed.
+                for (const ATOM& a : I.getPositive().find(index)) place(state, decided.emplace_back(a));
             }
         }
     }
