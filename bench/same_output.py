@@ -14,9 +14,10 @@ instances of the search, disjunctive and optimisation benchmarks, generated as t
 generate them. Every difference is printed; the exit status is 1 when there is one.
 
     python3 bench/same_output.py --reference /work/wt/qorvel-ref --candidate build/qorvel \\
-        [--families all|F ...] [--seeds 1-30] [--args '' '-OH-' '-n=0'] [--no-bench] [-j 3]
+        [--families all|F ...] [--seeds 1-30] [--args= --args=-OH- --args=-n=0] [--no-bench] [-j 3]
 
-Each --args entry is one option set (split at blanks); every program runs under every set.
+Each --args=SET is one option set (split at blanks; written with `=` because a set starts
+with a dash); every program runs under every set. Without any: '', '-OH-' and '-n=0'.
 """
 import argparse
 import concurrent.futures
@@ -125,13 +126,15 @@ def main():
     ap.add_argument('--candidate', default=benchlib.DEFAULT_QORVEL)
     ap.add_argument('--families', nargs='*', default=['all'])
     ap.add_argument('--seeds', default='1-30')
-    ap.add_argument('--args', nargs='*', default=['', '-OH-', '-n=0'],
-                    help='option sets, one per entry')
+    ap.add_argument('--args', action='append', default=None,
+                    help='one option set; repeat for more (default: "", -OH-, -n=0)')
     ap.add_argument('--no-bench', action='store_true', help='leave the benchmark instances out')
     ap.add_argument('--bench-only', action='store_true', help='leave the families out')
     ap.add_argument('--timeout', type=float, default=60)
     ap.add_argument('-j', type=int, default=3)
     args = ap.parse_args()
+    if args.args is None:
+        args.args = ['', '-OH-', '-n=0']
 
     families = FAMILIES if args.families in ([], ['all']) else args.families
     work = tempfile.mkdtemp(prefix='qorvel-same-')

@@ -76,8 +76,10 @@ struct Program {
 
 // The single search steps the tests drive, reached as a friend of the generator.
 struct GeneratorSteps {
-    // Propagates the program's consequences and stands at the top of the search, as run() does.
+    // Prepares the pass, propagates the program's consequences and stands at the top of the
+    // search, as run() does.
     static void start(MODEL_GENERATOR& m, GINTERPRET& g) {
+        m.checkSupported();
         m.startFrom(g);
         m.currentLevel = 1;
     }
