@@ -102,17 +102,23 @@ def search_benchmark_setup(timeout):
     return args, ensure_clingo(), tempdir()
 
 
-def run_grounding_benchmark(instances, peer_syntax, description):
-    """The command line shared by the grounding benchmarks: each instance maker takes a
-    size factor and returns the program in our syntax; `peer_syntax` turns it into
-    clingo's. qorvel runs with -instantiate, clingo with --mode=gringo."""
+def scaled_benchmark_args(description):
+    """The command line of the benchmarks whose instances take a size factor: --qorvel,
+    --only NAME..., --scale and --timeout."""
     ap = argparse.ArgumentParser(description=description,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--qorvel', default=DEFAULT_QORVEL)
     ap.add_argument('--only', nargs='*', default=None)
     ap.add_argument('--scale', type=float, default=1.0, help='size factor of every instance')
     ap.add_argument('--timeout', type=int, default=600)
-    args = ap.parse_args()
+    return ap.parse_args()
+
+
+def run_grounding_benchmark(instances, peer_syntax, description):
+    """The command line shared by the grounding benchmarks: each instance maker takes a
+    size factor and returns the program in our syntax; `peer_syntax` turns it into
+    clingo's. qorvel runs with -instantiate, clingo with --mode=gringo."""
+    args = scaled_benchmark_args(description)
     clingo = ensure_clingo()
     work = tempdir()
     rows = []

@@ -16,7 +16,6 @@ The tuple column counts distinct result tuples (sqlite3 keeps duplicates).
 
 Usage: python3 bench/sql.py [--qorvel PATH] [--only closure join3] [--scale F] [--timeout S]
 """
-import argparse
 import os
 import random
 import shutil
@@ -85,12 +84,7 @@ def timed(cmd, timeout, stdin_path=None):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
-    ap.add_argument('--only', nargs='*', default=None)
-    ap.add_argument('--scale', type=float, default=1.0)
-    ap.add_argument('--timeout', type=int, default=600)
-    a = ap.parse_args()
+    a = benchlib.scaled_benchmark_args(__doc__.split('\n\n')[0])
     sqlite = benchlib.ensure_tool('sqlite3', 'sqlite3')
     work = benchlib.tempdir()
     print(f"{'instance':10} {'tuples':>9} {'qorvel s':>9} {'query s':>8} {'MiB':>7} "

@@ -17,7 +17,6 @@ Both run at N = 5000, 10000, 20000 and 40000 rules (scaled by --scale).
 
 Usage: python3 bench/subsumption.py [--qorvel PATH] [--only NAME ...] [--scale F]
 """
-import argparse
 import os
 import random
 import re
@@ -91,12 +90,7 @@ def timer(qorvel, option, path, label, timeout):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument('--qorvel', default=benchlib.DEFAULT_QORVEL)
-    ap.add_argument('--only', nargs='*', default=None)
-    ap.add_argument('--scale', type=float, default=1.0)
-    ap.add_argument('--timeout', type=int, default=600)
-    args = ap.parse_args()
+    args = benchlib.scaled_benchmark_args(__doc__)
     work = benchlib.tempdir()
     print(f"{'instance':10} {'rules':>6} {'ground s':>9} {'with -OS s':>11} {'-OS pass s':>11} "
           f"{'instantiation s':>16} {'pass/inst':>10}")
