@@ -8,8 +8,8 @@
 // that use the function with their inclusive guards, and a few exact 64-bit figures per
 // function (true sum and the sums of the open positive and negative values for #count and
 // #sum; the largest true and the largest open value for #max, and for #min the same on negated
-// values, so #min is #max mirrored). The figures change through the boundTrail only, so a
-// search level undoes them with everything else.
+// values, so #min is #max mirrored). The figures change only through the figure trail of the
+// assignment core (setFigure), so a search level undoes them with everything else.
 //
 // From the figures each aggregate atom gets an interval of the values the aggregate can still
 // take. An atom whose interval lies within its guards is made true, one whose interval misses
@@ -26,7 +26,7 @@
 #include "generation/generate.h"
 #include "model/aggregate.h"
 
-#include "generation/values.h"
+#include "generation/assignment.h"
 
 using namespace genvalues;
 
@@ -167,8 +167,7 @@ bool MODEL_GENERATOR::hasAggregateOccurrences(unsigned a) const {
 
 void MODEL_GENERATOR::setBound(std::uint32_t slot, std::int64_t v) {
     if (aggState_[slot] == v) return;
-    boundTrail.push(currentLevel, &aggState_[slot]);
-    aggState_[slot] = v;
+    core_.setFigure(aggState_[slot], v);
 }
 
 // --- Element changes -----------------------------------------------------------------------
@@ -324,13 +323,13 @@ bool MODEL_GENERATOR::PropagateAggregateBoundUpdate(std::uint32_t k, GINTERPRET&
     unsigned const v = val(g, A.atom);
     if (certainlyTrue) {
         if (v == FALSE_V) return false;
-        if (v == UNDEF) assign(g, A.atom, static_cast<TruthValue>(TRUE_UNDEF));
-        else if (v == MBT) assign(g, A.atom, static_cast<TruthValue>(TRUE_MBT));
+        if (v == UNDEF) core_.assign(A.atom, static_cast<TruthValue>(TRUE_UNDEF));
+        else if (v == MBT) core_.assign(A.atom, static_cast<TruthValue>(TRUE_MBT));
         return true;
     }
     if (certainlyFalse) {
         if (v >= MBT) return false;
-        if (v == UNDEF) assign(g, A.atom, static_cast<TruthValue>(FALSE_V));
+        if (v == UNDEF) core_.assign(A.atom, static_cast<TruthValue>(FALSE_V));
         return true;
     }
     if (v == UNDEF) return true;
@@ -350,8 +349,8 @@ void MODEL_GENERATOR::deriveFromAggregate(std::uint32_t k, bool hold, AggRange c
     AggAtom const& A = aggAtoms_[k];
     AggFunction const& F = aggFunctions_[A.function];
     std::int64_t const L = A.lower, U = A.upper;
-    auto setFalse = [&](unsigned x) { assign(g, x, static_cast<TruthValue>(FALSE_V)); };
-    auto setMbt = [&](unsigned x) { assign(g, x, static_cast<TruthValue>(MBT)); };
+    auto setFalse = [&](unsigned x) { core_.assign(x, static_cast<TruthValue>(FALSE_V)); };
+    auto setMbt = [&](unsigned x) { core_.assign(x, static_cast<TruthValue>(MBT)); };
     switch (F.type) {
     case AGGR_COUNT:
     case AGGR_SUM: {

@@ -15,11 +15,7 @@ double global_worst_time = 0;
 double global_worst_inner_time = 0;
 unsigned global_max_rwiplus = 0;
 
-namespace {
-
-inline bool trueOrMbt(TruthValue v) { return v >= MUST_BE_TRUE; }
-
-}  // namespace
+using genvalues::trueOrMbt;
 
 int IsUnfounded(GATOMSET const& X, GINTERPRET const& I, GRULE const& r) {
     bool inX = false, outsideTrue = false;
@@ -150,10 +146,10 @@ bool MODEL_GENERATOR::checkModel(GINTERPRET& g, GATOMSET* unfounded, bool* unfou
         // otherwise goes to the SAT test, which also yields the unfounded set it finds.
         std::vector<unsigned> remainder;
         if (fixpointLeavesUnfounded(g, &remainder))
-            stable = !hcf && IsUnfoundedFreeRemainder(programRules, g, *atomsToCheck, remainder,
+            stable = !hcf && IsUnfoundedFreeRemainder(programRules, g, core_.checks(), remainder,
                                                       unfounded, unfoundedValid);
     } else {
-        stable = IsStable(g, programRules, hcf, groundGraph, *atomsToCheck, unfounded, unfoundedValid);
+        stable = IsStable(g, programRules, hcf, groundGraph, core_.checks(), unfounded, unfoundedValid);
     }
     double const elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -16,7 +16,7 @@ void MODEL_GENERATOR::detcons() {
         GINTERPRET g(UNDEFINED, costLevels);
         startFrom(g);
         std::ostream& out = std::cout;
-        if (wellFoundedInconsistent) {
+        if (stats_.wellFoundedInconsistent) {
             out << "Inconsistency!" << std::endl;
         } else {
             bool const filtered =
@@ -35,7 +35,7 @@ void MODEL_GENERATOR::detcons() {
             if (OptionPrintFacts && edbFacts) printSet(*edbFacts);
             if (baseInterpretation) printSet(baseInterpretation->getPositive());
             for (unsigned a = 0; a < GINTERPRET::SIZE; ++a) {
-                if (g[a] <= 3) continue;
+                if (!genvalues::isTrue(g[a])) continue;
                 GATOM atom(a);
                 if (atom.getAtom().getPredItem().isCensored()) continue;
                 if (printed) out << ", ";
@@ -53,15 +53,15 @@ void MODEL_GENERATOR::detcons() {
 
 void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
     out << "Maximum recursion level   : ";
-    if (wellFoundedInconsistent) {
+    if (stats_.wellFoundedInconsistent) {
         out << "n/a (inconsistency in well-founded computation)" << std::endl;
-    } else if (maxLevel == 0) {
+    } else if (stats_.maxLevel == 0) {
         out << "n/a (initial partial model check failed)" << std::endl;
     } else {
-        out << (maxLevel - 1) << std::endl;
+        out << (stats_.maxLevel - 1) << std::endl;
         if (OptionStatsLevel >= 2) {
             unsigned long long consistent = 0;
-            for (unsigned i = 1; i < maxLevel; ++i) {
+            for (unsigned i = 1; i < stats_.maxLevel; ++i) {
                 unsigned c = i < levelCounts.size() ? levelCounts[i] : 0;
                 char const oldFill = out.fill(' ');
                 out << "         Reached level " << std::setw(3) << i << ": " << c << " times"
@@ -70,21 +70,21 @@ void MODEL_GENERATOR::printStatistics(std::ostream& out) const {
                 consistent += c;
             }
             out << "=> Consistent choices     : " << consistent << std::endl;
-            out << "Inconsistent choices      : " << inconsistentChoices << std::endl;
+            out << "Inconsistent choices      : " << stats_.inconsistentChoices << std::endl;
         }
-        out << "Choice Points             : " << choicePoints << std::endl;
+        out << "Choice Points             : " << stats_.choicePoints << std::endl;
     }
     if (OptionStatsLevel >= 2) {
-        out << "Lookaheads performed      : " << lookaheadsPerformed << std::endl;
-        out << " Inconsistent lookaheads  : " << inconsistentLookaheads << std::endl;
-        out << " Pruning lookaheads       : " << pruningLookaheads << std::endl;
-        out << "Choice Points (internal)  : " << internalChoicePoints << std::endl;
-        out << "Partial checks forwards   : " << partialChecksForwards << std::endl;
-        out << "         forwards (failed): " << partialChecksForwardsFailed << std::endl;
-        out << "Partial checks backtracking: " << partialChecksBacktracking << std::endl;
-        out << "      backtracking (quick): " << partialChecksBacktrackingQuick << std::endl;
-        out << "Answer set candidates     : " << modelCandidates << std::endl;
-        out << "Total model checks        : " << totalModelChecks << std::endl;
+        out << "Lookaheads performed      : " << stats_.lookaheadsPerformed << std::endl;
+        out << " Inconsistent lookaheads  : " << stats_.inconsistentLookaheads << std::endl;
+        out << " Pruning lookaheads       : " << stats_.pruningLookaheads << std::endl;
+        out << "Choice Points (internal)  : " << stats_.internalChoicePoints << std::endl;
+        out << "Partial checks forwards   : " << stats_.partialChecksForwards << std::endl;
+        out << "         forwards (failed): " << stats_.partialChecksForwardsFailed << std::endl;
+        out << "Partial checks backtracking: " << stats_.partialChecksBacktracking << std::endl;
+        out << "      backtracking (quick): " << stats_.partialChecksBacktrackingQuick << std::endl;
+        out << "Answer set candidates     : " << stats_.modelCandidates << std::endl;
+        out << "Total model checks        : " << stats_.totalModelChecks << std::endl;
         out << "Answer sets computed      : " << answerSetsComputed << std::endl;
         out << std::endl;
     }

@@ -36,6 +36,7 @@ MODEL_GENERATOR::MODEL_GENERATOR(std::vector<GRULE>& rules, std::vector<GCONSTRA
       edbFacts(config.facts),
       baseInterpretation(config.interpretation) {
     unfoundedSet = new GATOMSET();
+    core_.attachRules(headOccurrences, ruleStates, ruleShapes, literalAtoms);
     for (HeuristicCounters* c : {&counters, &lookaheadCounters, &complementCounters})
         if (costLevels != 0) {
             c->cost = new COST(costLevels, 0);
@@ -91,7 +92,6 @@ MODEL_GENERATOR::~MODEL_GENERATOR() {
     delete bestCost;
     delete bestModel;
     delete unfoundedSet;
-    delete atomsToCheck;
 }
 
 void MODEL_GENERATOR::refuseUnsupported(char const* what) const {
@@ -119,25 +119,14 @@ void MODEL_GENERATOR::checkSupported() {
 }
 
 void MODEL_GENERATOR::init(GINTERPRET& g) {
-    currentLevel = 0;
-    delete atomsToCheck;
-    atomsToCheck = new GATOMSET();
-    atomsToCheckList.clear();
+    core_.begin(g, counters);
     initialiseLinearDataStructures(g);  // a violation is found again by the well-founded start
 }
 
 void MODEL_GENERATOR::done() {
     freeLinearDataStructures();
-    delete atomsToCheck;
-    atomsToCheck = nullptr;
-    atomsToCheckList.clear();
-    counterTrail.clear();
-    supportTrail.clear();
-    satisfiedTrail.restore([](std::uint32_t) {});
-    processedTrail.restore([](std::uint32_t) {});
-    boundTrail.clear();
-    costTrail.clear();
     clearPropagationQueues();
+    core_.end();
     frames_.clear();
 }
 
@@ -146,7 +135,7 @@ void MODEL_GENERATOR::startFrom(GINTERPRET& g) {
     init(g);
     initTimer.stop();
     wellFoundedTimer.start();
-    wellFoundedInconsistent = !ComputeWellFounded(g);
+    stats_.wellFoundedInconsistent = !ComputeWellFounded(g);
     wellFoundedTimer.stop();
 }
 
@@ -162,8 +151,8 @@ void MODEL_GENERATOR::run() {
         g.setCost(*lowerBound);
         startFrom(g);
         *lowerBound = g.getCost();
-        if (!wellFoundedInconsistent) {
-            currentLevel = 1;
+        if (!stats_.wellFoundedInconsistent) {
+            core_.openLevel();  // the top of the search
             g.setLogging(true);
             findModelsContaining(g);
             g.setLogging(false);
@@ -172,12 +161,7 @@ void MODEL_GENERATOR::run() {
         // when none was printed (or a callback left it running) the pass ends it.
         if (firstAnswerTimer.isRunning()) firstAnswerTimer.stop();
         totalTimer.stop();
-        counterTrail.restore();
-        supportTrail.restore();
-        satisfiedTrail.restore([this](std::uint32_t c) { constraintSatisfied[c] = 0; });
-        processedTrail.restore([this](std::uint32_t a) { processed[a] = 0; });
-        boundTrail.restore();
-        costTrail.restore();
+        core_.restoreAll();
         done();
     }
 }
@@ -205,8 +189,8 @@ void MODEL_GENERATOR::solve() {
 }
 
 void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {
-    ++modelCandidates;
-    lastCandidateLevel = currentLevel;
+    ++stats_.modelCandidates;
+    lastCandidateLevel = core_.level();
     // Under --pospts no negative literal is ever chosen, so a must-be-true atom may still wait
     // for an open atom to become false; refusing such a candidate before totalising would lose
     // answer sets. That definition totalises first and refuses only what stays must-be-true.
@@ -221,14 +205,14 @@ void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {
     // A program known to be head-cycle-free needs no total check when unfounded sets are
     // propagated: every cyclic component is then kept unfounded-free by propagation, and an
     // acyclic one by support counting.
-    if ((modeFlags & CHECK_STABILITY) && !atomsToCheckList.empty() &&
+    if ((modeFlags & CHECK_STABILITY) && !core_.noChecks() &&
         !((modeFlags & COMPUTE_GUS) && (modeFlags & HCF_PROGRAM))) {
         totalCheckTimer.start();
-        ++totalModelChecks;
+        ++stats_.totalModelChecks;
         if (!checkModel(g, unfoundedSet, &unfoundedSetValid)) {
             if (unfoundedSetValid)
                 for (unsigned a = 0; a < GINTERPRET::SIZE; ++a)
-                    if ((*unfoundedSet)[a] && g[a] >= MUST_BE_TRUE) {
+                    if ((*unfoundedSet)[a] && genvalues::trueOrMbt(g[a])) {
                         unfoundedWitness = a;
                         break;
                     }

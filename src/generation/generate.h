@@ -39,7 +39,9 @@
 #include <memory>
 #include <vector>
 
+#include "generation/assignment.h"
 #include "generation/heuristics.h"
+#include "generation/tables.h"
 #include "model/atom.h"
 #include "model/atomset.h"
 #include "model/cost.h"
@@ -48,125 +50,6 @@
 #include "model/timer.h"
 
 template <class A> class DEPGRAPH;
-
-// An undo trail of (address, old value) entries with level marks. A mark opens a level; its
-// level number is a full unsigned, so the depth of the search is not limited by the trail.
-// The marks are kept apart from the entries (the entry count when each level opened), so
-// undoing a level is one tight loop over its entries.
-template <class T>
-class STACK {
-public:
-    struct ELEMENT {
-        T* address;    // changed value
-        T value;       // old value
-        unsigned tag;  // the owner's tag (0 none)
-    };
-
-    // Records the current value at `address` for level L, first opening every level between
-    // the trail's current level and L. The caller then writes the new value.
-    // `tag` is handed back to the visitor of unroll when the value is written back.
-    void push(unsigned L, T* address, unsigned tag = 0) {
-        if (level_ < static_cast<long long>(L)) openLevels(L);
-        entries_.push_back(ELEMENT{address, *address, tag});
-    }
-    // Undoes every change recorded at a level above L, newest first; post: level() <= L.
-    // `restored(tag)` is called after each change with a non-zero tag is written back.
-    template <class F>
-    void unroll(unsigned L, F restored) {
-        if (static_cast<long long>(L) >= level_) return;
-        std::size_t const keep = starts_[std::size_t(L) + 1];
-        for (std::size_t i = entries_.size(); i > keep;) {
-            ELEMENT const& e = entries_[--i];
-            *e.address = e.value;
-            if (e.tag) restored(e.tag);
-        }
-        entries_.resize(keep);
-        starts_.resize(std::size_t(L) + 1);
-        level_ = L;
-    }
-    void unroll(unsigned L) { unroll(L, [](unsigned) {}); }
-    // Writes every recorded value back, newest first; the level stays.
-    void restore();
-    // Empties the trail and sets its level back to -1.
-    void clear() { entries_.clear(); starts_.clear(); level_ = -1; }
-    // No change recorded and no level opened.
-    bool empty() const { return entries_.empty() && starts_.empty(); }
-    long long level() const { return level_; }
-    std::size_t size() const { return entries_.size(); }
-
-private:
-    // Opens every level from the current one up to L (kept out of push, which runs for every
-    // counter change).
-    void openLevels(unsigned L) {
-        while (level_ < static_cast<long long>(L)) {
-            ++level_;
-            starts_.push_back(entries_.size());
-        }
-    }
-    std::vector<ELEMENT> entries_;
-    std::vector<std::size_t> starts_;  // per open level: the entry count when it opened
-    long long level_ = -1;
-};
-
-// An undo trail of the items whose 0/1 mark went from 0 to 1, with level marks: undoing a
-// level clears the marks its items got. A change costs one 32-bit entry (the old value is
-// always 0), and a loop that may mark up to n items reserves room for them once (`room`) and
-// writes without further checks, so marking a long occurrence list is a tight loop.
-class MARKTRAIL {
-public:
-    MARKTRAIL() = default;
-    MARKTRAIL(MARKTRAIL const&) = delete;
-    MARKTRAIL& operator=(MARKTRAIL const&) = delete;
-
-    // Opens every level up to L and makes room for n more items; returns where the next item
-    // goes. The caller writes items there and hands the end back to `commit`.
-    std::uint32_t* room(unsigned L, std::size_t n) {
-        if (level_ < static_cast<long long>(L)) openLevels(L);
-        if (capacity_ - size_ < n) grow(n);
-        return items_.get() + size_;
-    }
-    void commit(std::uint32_t const* end) { size_ = static_cast<std::size_t>(end - items_.get()); }
-    // Clears the marks of every item recorded at a level above L, newest first; post:
-    // level() <= L. `clear(item)` clears one mark.
-    template <class F>
-    void unroll(unsigned L, F clear) {
-        if (static_cast<long long>(L) >= level_) return;
-        std::size_t const keep = starts_[L + 1];
-        while (size_ > keep) clear(items_[--size_]);
-        starts_.resize(std::size_t(L) + 1);
-        level_ = L;
-    }
-    // Clears every recorded mark, newest first; the trail is then empty at level -1.
-    template <class F>
-    void restore(F clear) {
-        while (size_ > 0) clear(items_[--size_]);
-        starts_.clear();
-        level_ = -1;
-    }
-    bool empty() const { return size_ == 0; }
-    std::size_t size() const { return size_; }
-    long long level() const { return level_; }
-
-private:
-    void openLevels(unsigned L) {
-        while (level_ < static_cast<long long>(L)) {
-            ++level_;
-            starts_.push_back(size_);
-        }
-    }
-    void grow(std::size_t n) {
-        std::size_t cap = capacity_ ? capacity_ : 1024;
-        while (cap - size_ < n) cap *= 2;
-        std::unique_ptr<std::uint32_t[]> bigger(new std::uint32_t[cap]);
-        for (std::size_t i = 0; i < size_; ++i) bigger[i] = items_[i];
-        items_ = std::move(bigger);
-        capacity_ = cap;
-    }
-    std::unique_ptr<std::uint32_t[]> items_;
-    std::size_t size_ = 0, capacity_ = 0;
-    std::vector<std::size_t> starts_;  // per open level: the item count when it opened
-    long long level_ = -1;
-};
 
 class MODEL_GENERATOR {
 public:
@@ -251,22 +134,22 @@ public:
     TIMER totalTimer, firstAnswerTimer;
 
     // --- Results of the passes, read by the statistics and the tests -----------------------
-    unsigned maxLevel = 0;          // highest level entered
-    unsigned inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0;
-    unsigned modelCandidates = 0, totalModelChecks = 0;
-    unsigned partialChecksForwards = 0, partialChecksForwardsFailed = 0;
-    unsigned partialChecksBacktracking = 0, partialChecksBacktrackingQuick = 0;
-    unsigned lookaheadsPerformed = 0, inconsistentLookaheads = 0, pruningLookaheads = 0;
-    bool wellFoundedInconsistent = false;
+    struct Statistics {
+        unsigned maxLevel = 0;          // highest level entered
+        unsigned inconsistentChoices = 0, choicePoints = 0, internalChoicePoints = 0;
+        unsigned modelCandidates = 0, totalModelChecks = 0;
+        unsigned partialChecksForwards = 0, partialChecksForwardsFailed = 0;
+        unsigned partialChecksBacktracking = 0, partialChecksBacktrackingQuick = 0;
+        unsigned lookaheadsPerformed = 0, inconsistentLookaheads = 0, pruningLookaheads = 0;
+        bool wellFoundedInconsistent = false;
+    };
+    Statistics const& statistics() const { return stats_; }
     // The last answer set found (values and cost), null before the first.
     GINTERPRET const* bestAnswerSet() const { return bestModel; }
     // Unfounded sets of head-cycle-free components are propagated in this run.
     bool propagatesUnfoundedSets() const { return gusActive; }
     // No search level is open: every undo trail is empty (true between passes).
-    bool trailsEmpty() const {
-        return counterTrail.empty() && supportTrail.empty() && boundTrail.empty() &&
-               costTrail.empty();
-    }
+    bool trailsEmpty() const { return core_.trailsEmpty(); }
 
 private:
     FLAGS modeFlags;
@@ -274,11 +157,12 @@ private:
     CALLBACK checkCallback;         // may be null
     bool aggregatesOccur;
     bool everyOptimumWanted;
-    unsigned currentLevel = 0;      // 0 in the well-founded start, 1 at the top of the search
+    Statistics stats_;
     std::vector<unsigned> levelCounts;  // -stats++: entries into level i+1
 
-    GATOMSET* atomsToCheck = nullptr;   // atoms whose truth the stability check must examine
-    std::vector<GATOM> atomsToCheckList;  // the same atoms in order of assignment
+    // The interpretation of the pass, the level, the trails, the marks, the propagation queue
+    // and the check marks (assignment.h).
+    ASSIGNMENT core_;
 
     COST* costBound = nullptr;      // owned copy of the bound (zero levels when none)
     COST* lowerBound = nullptr;     // owned: initial cost, then the cost the start forced
@@ -351,7 +235,7 @@ private:
     void recordFoundation(unsigned c, std::vector<std::uint32_t> const& atoms);
     // Makes every atom of c that cannot be founded from outside c through rules that can still
     // fire false; false (inconsistent) when such an atom is true or must-be-true. The atoms made
-    // false are queued on propagationQueue for the next pass.
+    // false are queued for the next pass of propagation.
     bool computeGUS(unsigned c, GINTERPRET& g);
     // Second half of computeGUS: spreads the founded marks and makes the rest false.
     bool propagateGUS(unsigned c, GINTERPRET& g);
@@ -370,7 +254,7 @@ private:
     unsigned componentOf(unsigned a) const;
     // Pre: groundGraph exists. Some head atom of rule r other than a lies in a's component.
     bool sameComponentInHead(std::uint32_t r, unsigned a) const;
-    // Empties propagationQueue and, when active, gusQueue with its marks (after a failure).
+    // Empties the propagation queue and, when active, gusQueue with its marks (after a failure).
     void clearPropagationQueues();
 
     // The remembered unfounded set of the last failed check.
@@ -382,79 +266,25 @@ private:
 
 public:
     // --- Propagation data ---------------------------------------------------------------------
-    // The layout types are public for the file-local helpers that build the tables; the tables
-    // themselves are private.
-    // Counters of one rule (indexed by the rule's position in programRules).
-    struct RuleState {
-        std::uint32_t satisfied;     // bit 1: a body literal is false; bit 2: a head atom is true
-        std::uint32_t undefHead;     // head atoms undefined or must-be-true
-        std::uint32_t undefPosBody;  // positive body atoms undefined or must-be-true
-        std::uint32_t undefNegBody;  // negative body atoms undefined
-        std::uint32_t mbtHead;       // head atoms must-be-true
-        std::uint32_t mbtPosBody;    // positive body atoms must-be-true
-        std::uint32_t trueHeadIndex; // 1 + head position of the single supported true atom; 0 none
-    };
-    // Counters of one constraint or weak constraint. The satisfied flag of a constraint lives
-    // in constraintSatisfied (marked on satisfiedTrail); weak constraints use the field.
-    struct ConstraintState {
-        std::uint32_t satisfied;     // weak constraints: 1 once a body literal is false
-        std::uint32_t undefPosBody;  // positive body atoms undefined (must-be-true counts true)
-        std::uint32_t undefNegBody;  // negative body atoms undefined
-    };
-    // Layout of one rule or constraint in `literalAtoms`: [begin, headEnd) head atoms,
-    // [headEnd, posEnd) positive body atoms, [posEnd, end) negative body atoms.
-    struct Shape {
-        std::uint32_t begin, headEnd, posEnd, end;
-    };
-    // Per-atom list of rule or constraint numbers, CSR: entries of atom a are
-    // items[offsets[a] .. offsets[a+1]), in program order, once per occurrence. While
-    // gusActive the head and positive-body lists of an atom start with the rules that have a
-    // head atom (other than the atom) in the atom's component, latest rule first, up to
-    // separator(a); the other rules follow in program order.
-    struct OccurrenceList {
-        std::vector<std::size_t> offsets;
-        std::vector<std::uint32_t> items;
-        std::vector<std::uint32_t> prefix;  // per atom: length of that prefix (empty: none)
-        // Constraint lists only, parallel to items: for a constraint of two literals over two
-        // different atoms, the other literal (atom * 2 + 1 when negative); NO_PARTNER else.
-        std::vector<std::uint32_t> partners;
-        std::uint32_t const* begin(unsigned a) const { return items.data() + offsets[a]; }
-        std::uint32_t const* end(unsigned a) const { return items.data() + offsets[a + 1]; }
-        std::uint32_t const* separator(unsigned a) const {
-            return begin(a) + (prefix.empty() ? 0 : prefix[a]);
-        }
-        bool empty(unsigned a) const { return offsets[a] == offsets[a + 1]; }
-        void clear() { offsets.clear(); items.clear(); prefix.clear(); partners.clear(); }
-    };
+    // The layout types (tables.h) are named here for the file-local helpers that build the
+    // tables; the tables themselves are private.
+    using RuleState = ::RuleState;
+    using ConstraintState = ::ConstraintState;
+    using Shape = ::Shape;
+    using OccurrenceList = ::OccurrenceList;
 
 private:
     std::vector<RuleState> ruleStates;
     std::vector<ConstraintState> constraintStates, weakConstraintStates;
-    // Per constraint: 1 once a body literal is false. Bytes apart from the counters, so the
-    // sweep that marks the constraints of a false literal touches a dense array only.
-    std::vector<std::uint8_t> constraintSatisfied;
     // Per constraint: how many constraints with the same body atoms it stands for in the
     // occurrence lists (0: it is such a duplicate and occurs in no list).
     std::vector<std::uint32_t> constraintWeight;
     // A constraint of two literals over different atoms keeps no marks or counters during the
-    // search: whether it is satisfied, or open in both literals, follows from which
-    // transitions its partner atom has had processed. Per atom: PROCESSED_FALSE once its false
-    // transition was worked off, PROCESSED_TRUE once its must-be-true or true one was
-    // (undone with the level on processedTrail); the value it had when the pass began else.
-    static constexpr std::uint32_t NO_PARTNER = 0xffffffffu;
-    static constexpr std::uint8_t PROCESSED_FALSE = 1, PROCESSED_TRUE = 2;
-    std::vector<std::uint8_t> processed;
-    MARKTRAIL processedTrail;
-    void markProcessed(unsigned a, std::uint8_t how) {
-        std::uint32_t* out = processedTrail.room(currentLevel, 1);
-        *out = a;
-        processedTrail.commit(out + 1);
-        processed[a] = how;
-    }
-    // The partner literal `p` of a two-literal constraint is false (true) by a processed
-    // transition.
-    bool partnerFalse(std::uint32_t p) const { return processed[p >> 1] == 1 + (p & 1); }
-    bool partnerTrue(std::uint32_t p) const { return processed[p >> 1] == 2 - (p & 1); }
+    // search: whether it is satisfied, or open in both literals, follows from the processed
+    // marks of its partner atom (ASSIGNMENT::partnerFalse and the like).
+    static constexpr std::uint32_t NO_PARTNER = OccurrenceList::NO_PARTNER;
+    static constexpr std::uint8_t PROCESSED_FALSE = ASSIGNMENT::PROCESSED_FALSE;
+    static constexpr std::uint8_t PROCESSED_TRUE = ASSIGNMENT::PROCESSED_TRUE;
     // Sets the partners of a constraint list (after the list is built).
     void findPartners(OccurrenceList& list);
     std::vector<Shape> ruleShapes, constraintShapes, weakConstraintShapes;
@@ -462,17 +292,6 @@ private:
     OccurrenceList headOccurrences, posBodyOccurrences, negBodyOccurrences;
     OccurrenceList constraintPosOccurrences, constraintNegOccurrences;
     OccurrenceList weakConstraintPosOccurrences, weakConstraintNegOccurrences;
-    std::vector<std::uint32_t> potentiallySupportingRules;
-
-    STACK<std::uint32_t> counterTrail;   // changes of rule and constraint counters
-    STACK<std::uint32_t> supportTrail;   // changes of potentiallySupportingRules
-    MARKTRAIL satisfiedTrail;            // constraints marked in constraintSatisfied
-    STACK<std::int64_t> boundTrail;      // aggregate figures (aggState_)
-    STACK<std::uint64_t> costTrail;      // levels of the current cost (currentCost_)
-
-    // (value, atom) pairs awaiting propagation; a vector worked off from `queueHead`.
-    std::vector<std::pair<TruthValue, unsigned>> propagationQueue;
-    std::size_t queueHead = 0;
 
     // --- Operations -------------------------------------------------------------------------
     void init(GINTERPRET& g);
@@ -637,15 +456,13 @@ private:
     COST lookaheadSavedCost_;
 
     // One level of the search on the explicit stack: its literal iterator and the literal
-    // being tried, with the marks that undo the level opened for it.
+    // being tried (the level opened for it is left through core_.undoTo).
     struct Frame {
         PT pt;
         unsigned atom = 0;
         bool negative = false;
         bool take = true;
         bool consistentSeen = false;
-        std::size_t atomsToCheckMark = 0;
-        std::size_t logMark = 0;
     };
 
     // Transitions of one queued value.
@@ -700,20 +517,10 @@ private:
         return aggregatesActive_ && aggAtomOf_[a] != NO_AGGREGATE;
     }
 
-    // Assignment through the one contract: write, log, count, queue.
-    void assign(GINTERPRET& g, unsigned a, TruthValue v);
-    void addAtomToCheck(unsigned a);
-
-    // Trailed counter writes.
-    void setCounter(std::uint32_t& field, std::uint32_t value) {
-        counterTrail.push(currentLevel, &field);
-        field = value;
-    }
     // A change of a rule's satisfied flags or positive open count, which decide whether the
     // rule is a candidate of the possibly-true literal scan (ptCandidates_).
     void setRuleCounter(std::uint32_t ri, std::uint32_t& field, std::uint32_t value) {
-        counterTrail.push(currentLevel, &field, ri + 1);
-        field = value;
+        core_.setRule(ri, field, value);
         updatePTCandidate(ri);
     }
     void updatePTCandidate(std::uint32_t ri) {
@@ -727,22 +534,19 @@ private:
     // A rule stops supporting head atom a; its component is queued for the unfounded-set
     // computation unless a is false already (`queue` false).
     void decSupport(unsigned a, bool queue) {
-        supportTrail.push(currentLevel, &potentiallySupportingRules[a]);
-        --potentiallySupportingRules[a];
+        core_.loseSupport(a);
         if (gusActive && queue) pushComponent(componentOf(a));
     }
-    // The first rule in a's head list that can still support a (not satisfied, or satisfied
-    // only by a itself being its one true head atom); false when none is left.
-    bool findSupportingRule(unsigned a, std::uint32_t& rule) const;
     // Orders the head and positive-body lists for the unfounded-set computation.
     void orderOccurrencesByComponent();
 
     // Search helpers.
     bool assertComplement(unsigned atom, bool negative, bool take, GINTERPRET& g);
-    void undoLevel(GINTERPRET& g, Frame const& f);
-    // Undoes every counter, support, mark, bound and cost change recorded above level L (the
-    // trail part of leaving a search level or a lookahead).
-    void undoTrailsTo(unsigned L);
+    // Leaves every level above L (a search level or a lookahead): the core undoes its
+    // changes, and each rule whose counters come back is re-tested as a scan candidate.
+    void undoTo(unsigned L) {
+        core_.undoTo(L, [this](std::uint32_t r) { updatePTCandidate(r); });
+    }
     bool recheckAfterReject(GINTERPRET& g);
     void refuseUnsupported(char const* what) const;
     void checkSupported();

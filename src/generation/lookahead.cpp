@@ -14,7 +14,7 @@
 
 #include "base/settings.h"
 
-#include "generation/values.h"
+#include "generation/assignment.h"
 
 using namespace genvalues;
 
@@ -71,10 +71,10 @@ void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(unsigned a, bool negativ
             std::uint32_t const partner = list.partners[i];
             bool binary;
             if (partner != NO_PARTNER) {
-                binary = processed[partner >> 1] == 0;
+                binary = core_.partnerOpen(partner);
             } else {
                 ConstraintState const& c = constraintStates[ci];
-                binary = constraintSatisfied[ci] == 0 && c.undefPosBody + c.undefNegBody == 2;
+                binary = !core_.satisfied(ci) && c.undefPosBody + c.undefNegBody == 2;
             }
             if (binary) k += constraintWeight[ci];
         }
@@ -99,22 +99,19 @@ void MODEL_GENERATOR::initialiseBinaryClauseOccurrences(unsigned a, bool negativ
 // --- One lookahead --------------------------------------------------------------------------
 
 bool MODEL_GENERATOR::Lookahead(unsigned a, bool assumeFalse, bool assumeTrue, GINTERPRET& g) {
-    std::size_t const mark = g.logMark();
     if (costLevels != 0) lookaheadSavedCost_ = g.getCost();
-    ++currentLevel;
+    core_.openLevel();
     counters.reset();
-    if (assumeFalse) assign(g, a, FALSE);
-    else if (assumeTrue) assign(g, a, static_cast<TruthValue>(TRUE_UNDEF));
-    else assign(g, a, MUST_BE_TRUE);
+    if (assumeFalse) core_.assign(a, FALSE);
+    else if (assumeTrue) core_.assign(a, static_cast<TruthValue>(TRUE_UNDEF));
+    else core_.assign(a, MUST_BE_TRUE);
     bool const ok = Propagate(g);
     if (counters.cost)  // the exact cost after propagation
         for (unsigned i = 0; i < counters.cost->getLevels() && i < currentCost_.size(); ++i)
             counters.cost->setValue(i, currentCost_[i]);
-    // Undo exactly as a search level is undone.
-    --currentLevel;
-    g.undoTo(mark);
+    // Undone exactly as a search level is, check marks included.
+    undoTo(core_.level() - 1);
     if (costLevels != 0) g.setCost(lookaheadSavedCost_);
-    undoTrailsTo(currentLevel);
     if (!ok) {
         // The complement of the assumption holds at the current level.
         if (assumeFalse) lookaheadQueue.emplace_back(MUST_BE_TRUE, a);
@@ -126,29 +123,24 @@ bool MODEL_GENERATOR::Lookahead(unsigned a, bool assumeFalse, bool assumeTrue, G
 bool MODEL_GENERATOR::CalculateHeuristicValue(unsigned a, bool negative, GINTERPRET& g,
                                               HeuristicCounters* own,
                                               HeuristicCounters* complement) {
-    std::size_t const checkMark = atomsToCheckList.size();
     bool consistent = true;
     if (own) {
-        ++lookaheadsPerformed;
+        ++stats_.lookaheadsPerformed;
         if (Lookahead(a, negative, !negative, g)) {
-            ++inconsistentLookaheads;
+            ++stats_.inconsistentLookaheads;
             consistent = false;
         } else {
             *own = counters;
         }
     }
     if (complement && consistent) {
-        ++lookaheadsPerformed;
+        ++stats_.lookaheadsPerformed;
         if (Lookahead(a, !negative, false, g)) {
-            ++inconsistentLookaheads;
+            ++stats_.inconsistentLookaheads;
             consistent = false;
         } else {
             *complement = counters;
         }
-    }
-    while (atomsToCheckList.size() > checkMark) {
-        (*atomsToCheck)[atomsToCheckList.back().getIndex()] = 0;
-        atomsToCheckList.pop_back();
     }
     return consistent;
 }
@@ -159,14 +151,14 @@ bool MODEL_GENERATOR::LookaheadPropagate(GINTERPRET& g) {
         unsigned const cur = val(g, x);
         if (v == FALSE) {
             if (cur == UNDEF) {
-                assign(g, x, FALSE);
+                core_.assign(x, FALSE);
             } else if (cur != FALSE_V) {
                 lookaheadQueue.clear();
                 return false;
             }
         } else {
             if (cur == UNDEF) {
-                assign(g, x, MUST_BE_TRUE);
+                core_.assign(x, MUST_BE_TRUE);
             } else if (cur == FALSE_V) {
                 lookaheadQueue.clear();
                 return false;
@@ -267,9 +259,9 @@ bool MODEL_GENERATOR::HeuristicPT::HandlePT(unsigned a, bool negative, GINTERPRE
 
     // Two-head special case: a's only supporting rule is a disjunction of a and one other open
     // head atom b with a decided body, so b true amounts to a false and b false to a true.
-    if (!comp || negative || m.potentiallySupportingRules[a] != 1) return true;
+    if (!comp || negative || m.core_.support(a) != 1) return true;
     std::uint32_t ri = 0;
-    if (!m.findSupportingRule(a, ri)) return true;
+    if (!m.core_.findSupportingRule(a, ri)) return true;
     RuleState const& r = m.ruleStates[ri];
     if (r.undefHead != 2 || r.undefPosBody + r.undefNegBody != 0) return true;
     Shape const s = m.ruleShapes[ri];
@@ -285,7 +277,7 @@ bool MODEL_GENERATOR::HeuristicPT::HandlePT(unsigned a, bool negative, GINTERPRE
     }
     if (!found || testBit(m.ptHandledPositive, b)) return true;
     setBit(m.ptHandledPositive, b);
-    if (m.potentiallySupportingRules[b] != 1) {
+    if (m.core_.support(b) != 1) {
         if (m.CalculateHeuristicValue(b, false, I, nullptr, &m.lookaheadCounters)) {
             ++consistent;
         } else {
@@ -331,11 +323,11 @@ bool MODEL_GENERATOR::HeuristicPT::createPTs() {
             }
         }
         std::uint64_t threshold = 0;
-        if (found != 0 && m.currentLevel > 1)
+        if (found != 0 && m.core_.level() > 1)
             threshold = sum >= found ? sum / found : (sum > 0 ? 1 : 0);
         auto handle = [&](unsigned a, bool negative) {
             if (!choiceCounted) {
-                ++m.choicePoints;
+                ++m.stats_.choicePoints;
                 choiceCounted = true;
             }
             return HandlePT(a, negative, I, consistent, inconsistent);

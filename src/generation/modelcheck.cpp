@@ -31,7 +31,7 @@ namespace {
 GATOMSET* global_ufset = nullptr;
 bool* global_ufsetInitialized = nullptr;
 
-inline bool trueOrMbt(TruthValue v) { return v >= MUST_BE_TRUE; }
+using genvalues::trueOrMbt;
 
 inline GRULE const& ruleOf(GRULE const& r) { return r; }
 inline GRULE const& ruleOf(GRULE const* r) { return *r; }

@@ -1,18 +1,18 @@
-// Occurrence lists, counters and undo trails of the model generator.
+// Occurrence lists and counters of the model generator.
 //
 // The ground program is flattened once into `literalAtoms` (per rule: head atoms, positive
 // body atoms, negative body atoms) with one Shape per rule and per constraint. Every pass then
 // builds the per-atom occurrence lists as CSR arrays (two sweeps over the program: count, then
 // fill in program order, so each atom's list keeps the order of the program and holds a rule
 // once per occurrence) and sets the counters of every rule and constraint from the
-// interpretation. The trails record (address, old value) with level marks; undoing a level
-// costs time in proportion to what the level changed.
+// interpretation, and sizes the support counts and marks of the assignment core, whose trails
+// then record every change of them.
 #include "generation/generate.h"
 
 #include <algorithm>
 
 #include "base/exit.h"
-#include "generation/values.h"
+#include "generation/assignment.h"
 #include "model/depgraph.h"
 
 using namespace genvalues;
@@ -32,17 +32,6 @@ void buildCSR(MODEL_GENERATOR::OccurrenceList& list, unsigned atoms, Each each) 
 }
 
 }  // namespace
-
-template <class T>
-void STACK<T>::restore() {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) *it->address = it->value;
-    entries_.clear();
-    std::fill(starts_.begin(), starts_.end(), 0);  // every open level is empty now
-}
-
-template class STACK<std::uint32_t>;
-template class STACK<std::int64_t>;
-template class STACK<std::uint64_t>;
 
 // Flattens rules and constraints into literalAtoms and the shapes. Atom numbers are checked
 // against the interpretation size once here, so the propagation loop needs no checks.
@@ -189,12 +178,11 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
     buildCSR(weakConstraintNegOccurrences, n,
              constraintPart(weakConstraintShapes, &Shape::posEnd, &Shape::end));
     if (gusActive) orderOccurrencesByComponent();
-    potentiallySupportingRules.assign(n, 0);
-    processed.assign(n, 0);
+    core_.size(n, constraintShapes.size());
     for (unsigned a = 0; a < n; ++a) {
         unsigned const v = static_cast<unsigned>(g[a]);
-        if (v == FALSE_V) processed[a] = PROCESSED_FALSE;
-        else if (v >= MBT) processed[a] = PROCESSED_TRUE;
+        if (v == FALSE_V) core_.initialProcessed(a) = PROCESSED_FALSE;
+        else if (v >= MBT) core_.initialProcessed(a) = PROCESSED_TRUE;
     }
     bool ok = initialiseRules(g) && initialiseConstraints(g);
     initialiseWeakConstraints(g);
@@ -302,9 +290,9 @@ bool MODEL_GENERATOR::initialiseRules(GINTERPRET const& g) {
         }
         for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
             if (r.trueHeadIndex != 0) {
-                if (p - s.begin == r.trueHeadIndex - 1) ++potentiallySupportingRules[literalAtoms[p]];
+                if (p - s.begin == r.trueHeadIndex - 1) ++core_.initialSupport(literalAtoms[p]);
             } else if (r.satisfied == 0) {
-                ++potentiallySupportingRules[literalAtoms[p]];
+                ++core_.initialSupport(literalAtoms[p]);
             }
         }
         bool headAllFalse = true;
@@ -319,7 +307,6 @@ bool MODEL_GENERATOR::initialiseRules(GINTERPRET const& g) {
 
 bool MODEL_GENERATOR::initialiseConstraints(GINTERPRET const& g) {
     constraintStates.assign(constraintShapes.size(), ConstraintState{0, 0, 0});
-    constraintSatisfied.assign(constraintShapes.size(), 0);
     bool ok = true;
     for (std::uint32_t ci = 0; ci < constraintShapes.size(); ++ci) {
         Shape const s = constraintShapes[ci];
@@ -328,12 +315,12 @@ bool MODEL_GENERATOR::initialiseConstraints(GINTERPRET const& g) {
         for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p) {
             unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
             if (v == UNDEF) { ++c.undefPosBody; open = true; }
-            else if (v == FALSE_V) { constraintSatisfied[ci] = 1; open = true; }
+            else if (v == FALSE_V) { core_.initialSatisfied(ci) = 1; open = true; }
         }
         for (std::uint32_t p = s.posEnd; p < s.end; ++p) {
             unsigned v = static_cast<unsigned>(g[literalAtoms[p]]);
             if (v == UNDEF) { ++c.undefNegBody; open = true; }
-            else if (v >= MBT) { constraintSatisfied[ci] = 1; open = true; }
+            else if (v >= MBT) { core_.initialSatisfied(ci) = 1; open = true; }
         }
         if (!open) ok = false;  // violated; the counters of the rest are still set
     }
@@ -367,6 +354,4 @@ void MODEL_GENERATOR::freeLinearDataStructures() {
         l->offsets.shrink_to_fit();
         l->items.shrink_to_fit();
     }
-    potentiallySupportingRules.clear();
-    potentiallySupportingRules.shrink_to_fit();
 }

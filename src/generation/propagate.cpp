@@ -2,43 +2,20 @@
 // and constraint steps they apply.
 //
 // Whoever gives an atom a value writes it into the interpretation at once and appends the pair
-// (value, atom) to the queue (assign). Propagate works the queue off in the order the values
-// were given; each transition walks the occurrence lists of its atom, updates the counters of
-// the rules and constraints found there (each change on the counter trail first) and applies
-// the steps below, which may give further atoms values. Every step returns false on an
-// inconsistency; the caller then undoes the level through the trails and the atom log.
+// (value, atom) to the queue (ASSIGNMENT::assign). Propagate works the queue off in the order
+// the values were given; each transition walks the occurrence lists of its atom, updates the
+// counters of the rules and constraints found there (each change on the counter trail first)
+// and applies the steps below, which may give further atoms values. Every step returns false
+// on an inconsistency; the caller then leaves the level (undoTo), which takes back the trails
+// and the atom log together.
 //
 // Nothing here allocates once the queue and trails have reached their working size: the queue
-// is a vector reused from its start after every pass, the lists are CSR arrays.
+// is reused from its start after every pass, the lists are CSR arrays.
 #include "generation/generate.h"
 
-#include "generation/values.h"
+#include "generation/assignment.h"
 
 using namespace genvalues;
-
-void MODEL_GENERATOR::assign(GINTERPRET& g, unsigned a, TruthValue v) {
-    unsigned old = val(g, a);
-    unsigned nv = static_cast<unsigned>(v);
-    g.setTruthValue(GATOM(a), v);  // logs the old value and keeps the must-be-true count
-    if (nv == MBT) {
-        ++counters.assigned;
-        ++counters.mbtAdded;
-        if (potentiallySupportingRules[a] == 2) ++counters.mbt2Added;
-        else if (potentiallySupportingRules[a] == 3) ++counters.mbt3Added;
-    } else if (nv == TRUE_MBT && old == MBT) {
-        ++counters.mbtRemoved;
-        if (potentiallySupportingRules[a] == 2) ++counters.mbt2Removed;
-        else if (potentiallySupportingRules[a] == 3) ++counters.mbt3Removed;
-    } else {
-        ++counters.assigned;
-    }
-    propagationQueue.emplace_back(v, a);
-}
-
-void MODEL_GENERATOR::addAtomToCheck(unsigned a) {
-    (*atomsToCheck)[a] = 1;
-    atomsToCheckList.push_back(GATOM(a));
-}
 
 bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
     // A branch whose cost already reaches the cost to beat (lowered by an answer set found
@@ -49,8 +26,8 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
     }
     for (;;) {
         costChanged = false;
-        while (queueHead < propagationQueue.size()) {
-            auto [v, a] = propagationQueue[queueHead++];
+        while (core_.queuePending()) {
+            auto [v, a] = core_.nextQueued();
             bool ok = true;
             switch (static_cast<unsigned>(v)) {
             case FALSE_V: ok = PropagateNegative(a, g); break;
@@ -64,8 +41,7 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
                 return false;
             }
         }
-        propagationQueue.clear();
-        queueHead = 0;
+        core_.clearQueue();
         // With the queue empty, the queued components get their unfounded sets computed; the
         // atoms made false wait for the next pass. When the cost went up, weak constraints near
         // the best cost become hard ones; what they derive is worked off in the next pass too.
@@ -80,14 +56,14 @@ bool MODEL_GENERATOR::Propagate(GINTERPRET& g) {
             }
         }
         if (costChanged) inferenceFromWeakConstraints(g);
-        if (propagationQueue.empty()) return true;
+        if (core_.queueEmpty()) return true;
     }
 }
 
 // --- Transitions ------------------------------------------------------------------------
 
 bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
-    markProcessed(a, PROCESSED_FALSE);
+    core_.markProcessed(a, PROCESSED_FALSE);
     if (aggregatesActive_ && !aggregateTransition(a, g, false)) return false;
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
@@ -95,14 +71,14 @@ bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
     for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
         if (r.satisfied) continue;
-        setCounter(r.undefNegBody, r.undefNegBody - 1);
+        core_.set(r.undefNegBody, r.undefNegBody - 1);
         if (!ruleCheck(*p, g)) return false;
         if (r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0) ++counters.closedRules;
     }
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
         if (r.satisfied) continue;
-        setCounter(r.undefHead, r.undefHead - 1);
+        core_.set(r.undefHead, r.undefHead - 1);
         if (r.undefHead + r.undefPosBody + r.undefNegBody - r.mbtPosBody < 2)
             if (!Propagate_DeriveFromRule(*p, g)) return false;
         if (r.undefHead == 0) ++counters.closedRules;
@@ -114,24 +90,24 @@ bool MODEL_GENERATOR::PropagateNegative(unsigned a, GINTERPRET& g) {
 }
 
 bool MODEL_GENERATOR::PropagateMustBeTrue(unsigned a, GINTERPRET& g) {
-    markProcessed(a, PROCESSED_TRUE);
+    core_.markProcessed(a, PROCESSED_TRUE);
     if (aggregatesActive_ && !aggregateTransition(a, g, true)) return false;
     for (auto p = negBodyOccurrences.begin(a), e = negBodyOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByBody(*p, g)) return false;
     satisfyConstraints(a, constraintNegOccurrences, weakConstraintNegOccurrences);
-    if (potentiallySupportingRules[a] == 1)
+    if (core_.support(a) == 1)
         if (!Propagate_OnePotentiallySupportingRule(a, g)) return false;
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
         if (r.satisfied) continue;
-        setCounter(r.mbtHead, r.mbtHead + 1);
+        core_.set(r.mbtHead, r.mbtHead + 1);
         if (r.undefPosBody == 0 && r.undefNegBody == 0)
             if (!Propagate_DeriveMBTFromHead(*p, g)) return false;
     }
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
         if (r.satisfied) continue;
-        setCounter(r.mbtPosBody, r.mbtPosBody + 1);
+        core_.set(r.mbtPosBody, r.mbtPosBody + 1);
         if (r.undefHead + r.undefPosBody + r.undefNegBody - r.mbtPosBody < 2)
             if (!Propagate_DeriveFromRule(*p, g)) return false;
         if (r.undefPosBody - r.mbtPosBody + r.undefNegBody == 0) ++counters.closedRules;
@@ -145,20 +121,20 @@ bool MODEL_GENERATOR::PropagateMustBeTrue(unsigned a, GINTERPRET& g) {
 bool MODEL_GENERATOR::PropagatePositiveFromMustBeTrue(unsigned a, GINTERPRET& g) {
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByHead(*p, a, g)) return false;
-    if (potentiallySupportingRules[a] == 1)
+    if (core_.support(a) == 1)
         if (!Propagate_OnePotentiallySupportingRule(a, g)) return false;
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
         if (r.satisfied) continue;
         setRuleCounter(*p, r.undefPosBody, r.undefPosBody - 1);
-        setCounter(r.mbtPosBody, r.mbtPosBody - 1);
+        core_.set(r.mbtPosBody, r.mbtPosBody - 1);
         if (!ruleCheck(*p, g)) return false;
     }
     return true;
 }
 
 bool MODEL_GENERATOR::PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g) {
-    markProcessed(a, PROCESSED_TRUE);
+    core_.markProcessed(a, PROCESSED_TRUE);
     if (aggregatesActive_ && !isAggregateAtomIndex(a) && !aggregateOccurrences.empty(a) &&
         !PropagateInAggregate(a, g, true))
         return false;
@@ -167,7 +143,7 @@ bool MODEL_GENERATOR::PropagatePositiveFromUndefined(unsigned a, GINTERPRET& g) 
     for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p)
         if (!Propagate_RuleBecomesSatisfiedByHead(*p, a, g)) return false;
     satisfyConstraints(a, constraintNegOccurrences, weakConstraintNegOccurrences);
-    if (potentiallySupportingRules[a] == 1)
+    if (core_.support(a) == 1)
         if (!Propagate_OnePotentiallySupportingRule(a, g)) return false;
     for (auto p = posBodyOccurrences.begin(a), e = posBodyOccurrences.end(a); p != e; ++p) {
         RuleState& r = ruleStates[*p];
@@ -197,11 +173,12 @@ void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& const
     std::size_t i = constraints.offsets[a];
     std::size_t const e = constraints.offsets[a + 1];
     if (i != e) {
-        std::uint32_t* out = satisfiedTrail.room(currentLevel, e - i);
+        std::uint32_t* out = core_.satisfyRoom(e - i);
         std::uint32_t const* const items = constraints.items.data();
         std::uint32_t const* const partners = constraints.partners.data();
         std::uint32_t const* const weight = constraintWeight.data();
-        std::uint8_t* const satisfied = constraintSatisfied.data();
+        std::uint8_t* const satisfied = core_.satisfiedMarks();
+        std::uint8_t const* const processed = core_.processedMarks();
         long long n = 0;
         for (; i != e; ++i) {
             std::uint32_t const c = items[i];
@@ -217,13 +194,13 @@ void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& const
             n += fresh * weight[c];
             satisfied[c] = 1;
         }
-        satisfiedTrail.commit(out);
+        core_.commitSatisfied(out);
         counters.satisfiedRules += n;
         counters.satisfiedClosed += n;
     }
     for (auto p = weakConstraints.begin(a), e = weakConstraints.end(a); p != e; ++p) {
         ConstraintState& c = weakConstraintStates[*p];
-        if (!c.satisfied) setCounter(c.satisfied, 1);
+        if (!c.satisfied) core_.set(c.satisfied, 1);
     }
 }
 
@@ -236,23 +213,23 @@ bool MODEL_GENERATOR::constraintLiteralsTrue(unsigned a, OccurrenceList const& c
         std::uint32_t const ci = constraints.items[i];
         std::uint32_t const partner = constraints.partners[i];
         if (partner != NO_PARTNER) {
-            if (partnerFalse(partner)) continue;
-            if (partnerTrue(partner)) return false;
+            if (core_.partnerFalse(partner)) continue;
+            if (core_.partnerTrue(partner)) return false;
             unsigned const b = partner >> 1;
             if (val(g, b) == UNDEF)
-                assign(g, b, static_cast<TruthValue>((partner & 1) ? MBT : FALSE_V));
+                core_.assign(b, static_cast<TruthValue>((partner & 1) ? MBT : FALSE_V));
             continue;
         }
-        if (constraintSatisfied[ci]) continue;
+        if (core_.satisfied(ci)) continue;
         ConstraintState& c = constraintStates[ci];
-        setCounter(c.*open, c.*open - 1);
+        core_.set(c.*open, c.*open - 1);
         if (c.undefPosBody + c.undefNegBody < 2)
             if (!Propagate_DeriveFromConstraint(c, constraintShapes[ci], g)) return false;
     }
     for (auto p = weakConstraints.begin(a), e = weakConstraints.end(a); p != e; ++p) {
         ConstraintState& c = weakConstraintStates[*p];
         if (c.satisfied) continue;
-        setCounter(c.*open, c.*open - 1);
+        core_.set(c.*open, c.*open - 1);
         if (!weakConstraintStep(*p, g)) return false;
     }
     return true;
@@ -279,8 +256,8 @@ bool MODEL_GENERATOR::dropSingleSupport(std::uint32_t ri) {
     if (r.trueHeadIndex == 0) return true;
     unsigned h = literalAtoms[ruleShapes[ri].begin + r.trueHeadIndex - 1];
     decSupport(h, true);
-    if (potentiallySupportingRules[h] == 0) return false;
-    setCounter(r.trueHeadIndex, 0);
+    if (core_.support(h) == 0) return false;
+    core_.set(r.trueHeadIndex, 0);
     return true;
 }
 
@@ -299,7 +276,7 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(std::uint32_t ri, uns
                                                            GINTERPRET& g) {
     RuleState& r = ruleStates[ri];
     if (r.satisfied == 1) {
-        setCounter(r.satisfied, 3);
+        core_.set(r.satisfied, 3);
         return true;
     }
     // With a head atom true already, a second one ends the support of the first.
@@ -310,7 +287,7 @@ bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByHead(std::uint32_t ri, uns
 bool MODEL_GENERATOR::Propagate_RuleBecomesSatisfiedByBody(std::uint32_t ri, GINTERPRET& g) {
     RuleState& r = ruleStates[ri];
     if (r.satisfied != 0) {
-        if (r.satisfied == 2) setCounter(r.satisfied, 3);
+        if (r.satisfied == 2) core_.set(r.satisfied, 3);
         return dropSingleSupport(ri);
     }
     return becomeSatisfied(ri, 1, nullptr, g);
@@ -323,12 +300,12 @@ bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uin
     for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
         unsigned h = literalAtoms[p];
         if (a && h == *a) {
-            setCounter(ruleStates[ri].trueHeadIndex, p - s.begin + 1);
+            core_.set(ruleStates[ri].trueHeadIndex, p - s.begin + 1);
             continue;
         }
         unsigned v = val(g, h);
         decSupport(h, v != FALSE_V);
-        switch (potentiallySupportingRules[h]) {
+        switch (core_.support(h)) {
         case 1:
             if (trueOrMbt(v))
                 if (!Propagate_OnePotentiallySupportingRule(h, g)) return false;
@@ -343,7 +320,7 @@ bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uin
             if (v == MBT) ++counters.mbt3Added;
             break;
         case 0:
-            if (v == UNDEF) assign(g, h, static_cast<TruthValue>(FALSE_V));
+            if (v == UNDEF) core_.assign(h, static_cast<TruthValue>(FALSE_V));
             else if (v == MBT) return false;
             break;
         default: break;
@@ -352,25 +329,9 @@ bool MODEL_GENERATOR::Propagate_RuleSatisfaction_AdjustPotentialSupport(std::uin
     return true;
 }
 
-bool MODEL_GENERATOR::findSupportingRule(unsigned a, std::uint32_t& rule) const {
-    for (auto p = headOccurrences.begin(a), e = headOccurrences.end(a); p != e; ++p) {
-        RuleState const& r = ruleStates[*p];
-        if (r.trueHeadIndex != 0) {
-            if (literalAtoms[ruleShapes[*p].begin + r.trueHeadIndex - 1] == a) {
-                rule = *p;
-                return true;
-            }
-        } else if (r.satisfied == 0) {
-            rule = *p;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(unsigned a, GINTERPRET& g) {
     std::uint32_t found = 0;
-    if (!findSupportingRule(a, found)) return true;
+    if (!core_.findSupportingRule(a, found)) return true;
     RuleState const& r = ruleStates[found];
     if (r.mbtHead > 1) return false;
     Shape const s = ruleShapes[found];
@@ -384,21 +345,21 @@ bool MODEL_GENERATOR::Propagate_OnePotentiallySupportingRule(unsigned a, GINTERP
         unsigned v = val(g, b);
         if (v == FALSE_V) continue;
         if (v != UNDEF) return false;
-        assign(g, b, static_cast<TruthValue>(FALSE_V));
+        core_.assign(b, static_cast<TruthValue>(FALSE_V));
     }
     for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p) {
         unsigned b = literalAtoms[p];
         unsigned v = val(g, b);
         if (trueOrMbt(v)) continue;
         if (v == FALSE_V) return false;
-        assign(g, b, static_cast<TruthValue>(MBT));
+        core_.assign(b, static_cast<TruthValue>(MBT));
     }
     for (std::uint32_t p = s.posEnd; p < s.end; ++p) {
         unsigned b = literalAtoms[p];
         unsigned v = val(g, b);
         if (v == FALSE_V) continue;
         if (v != UNDEF) return false;
-        assign(g, b, static_cast<TruthValue>(FALSE_V));
+        core_.assign(b, static_cast<TruthValue>(FALSE_V));
     }
     return true;
 }
@@ -416,26 +377,26 @@ bool MODEL_GENERATOR::Propagate_DeriveFromRule(std::uint32_t ri, GINTERPRET& g) 
     // none when mbtPosBody is 0).
     if (r.undefHead == 1 && r.mbtPosBody > 0) {
         long long p = firstWith(s.begin, s.headEnd, UNDEF);
-        if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
+        if (p >= 0) core_.assign(literalAtoms[p], static_cast<TruthValue>(MBT));
     } else if (r.undefHead == 1) {
         for (std::uint32_t p = s.begin; p < s.headEnd; ++p) {
             unsigned h = literalAtoms[p];
             unsigned v = val(g, h);
             if (v == UNDEF) {
-                assign(g, h, static_cast<TruthValue>(TRUE_UNDEF));
+                core_.assign(h, static_cast<TruthValue>(TRUE_UNDEF));
                 break;
             }
             if (v == MBT) {
-                assign(g, h, static_cast<TruthValue>(TRUE_MBT));
+                core_.assign(h, static_cast<TruthValue>(TRUE_MBT));
                 break;
             }
         }
     } else if (r.undefPosBody - r.mbtPosBody == 1) {
         long long p = firstWith(s.headEnd, s.posEnd, UNDEF);
-        if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(FALSE_V));
+        if (p >= 0) core_.assign(literalAtoms[p], static_cast<TruthValue>(FALSE_V));
     } else if (r.undefNegBody == 1) {
         long long p = firstWith(s.posEnd, s.end, UNDEF);
-        if (p >= 0) assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
+        if (p >= 0) core_.assign(literalAtoms[p], static_cast<TruthValue>(MBT));
     } else {
         return false;
     }
@@ -453,11 +414,11 @@ bool MODEL_GENERATOR::Propagate_DeriveMBTFromHead(std::uint32_t ri, GINTERPRET& 
     }
     if (p == s.headEnd) return true;
     unsigned m = literalAtoms[p];
-    if (potentiallySupportingRules[m] == 1 && r.mbtHead > 1) return false;
+    if (core_.support(m) == 1 && r.mbtHead > 1) return false;
     for (std::uint32_t q = p + 1; q < s.headEnd; ++q)
         if (isTrue(val(g, literalAtoms[q]))) return true;
-    assign(g, m, static_cast<TruthValue>(TRUE_MBT));
-    addAtomToCheck(m);
+    core_.assign(m, static_cast<TruthValue>(TRUE_MBT));
+    core_.addCheck(m);
     return true;
 }
 
@@ -466,7 +427,7 @@ bool MODEL_GENERATOR::Propagate_DeriveFromConstraint(ConstraintState const& c, S
     if (c.undefPosBody == 1) {
         for (std::uint32_t p = s.headEnd; p < s.posEnd; ++p)
             if (val(g, literalAtoms[p]) == UNDEF) {
-                assign(g, literalAtoms[p], static_cast<TruthValue>(FALSE_V));
+                core_.assign(literalAtoms[p], static_cast<TruthValue>(FALSE_V));
                 break;
             }
         return true;
@@ -474,7 +435,7 @@ bool MODEL_GENERATOR::Propagate_DeriveFromConstraint(ConstraintState const& c, S
     if (c.undefNegBody == 1) {
         for (std::uint32_t p = s.posEnd; p < s.end; ++p)
             if (val(g, literalAtoms[p]) == UNDEF) {
-                assign(g, literalAtoms[p], static_cast<TruthValue>(MBT));
+                core_.assign(literalAtoms[p], static_cast<TruthValue>(MBT));
                 break;
             }
         return true;

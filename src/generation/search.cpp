@@ -17,7 +17,7 @@
 
 #include "base/settings.h"
 #include "generation/check.h"
-#include "generation/values.h"
+#include "generation/assignment.h"
 #include "model/depgraph.h"
 
 using namespace genvalues;
@@ -32,7 +32,7 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET& g) {
     }
     unsigned const n = GINTERPRET::SIZE;
     for (unsigned a = 0; a < n; ++a) {
-        if (potentiallySupportingRules[a] != 0 || val(g, a) != UNDEF) continue;
+        if (core_.support(a) != 0 || val(g, a) != UNDEF) continue;
         if (isAggregateAtom_[a]) continue;
         if (posBodyOccurrences.empty(a) && negBodyOccurrences.empty(a) &&
             constraintPosOccurrences.empty(a) && constraintNegOccurrences.empty(a) &&
@@ -40,7 +40,7 @@ bool MODEL_GENERATOR::ComputeWellFounded(GINTERPRET& g) {
             !hasAggregateOccurrences(a)) {
             g.setTruthValue(GATOM(a), FALSE);  // occurs nowhere else: nothing to propagate
         } else {
-            assign(g, a, FALSE);
+            core_.assign(a, FALSE);
         }
     }
     for (std::uint32_t r = 0; r < ruleStates.size(); ++r) {
@@ -88,42 +88,21 @@ bool MODEL_GENERATOR::assertComplement(unsigned a, bool negative, bool take, GIN
     unsigned v = choiceValue(negative, take, false);
     if (v == FALSE_V) {
         if (val(g, a) == MBT) return false;
-        assign(g, a, FALSE);
+        core_.assign(a, FALSE);
     } else {
-        assign(g, a, MUST_BE_TRUE);
+        core_.assign(a, MUST_BE_TRUE);
     }
     return Propagate(g);
-}
-
-void MODEL_GENERATOR::undoTrailsTo(unsigned L) {
-    counterTrail.unroll(L, [this](unsigned tag) { updatePTCandidate(tag - 1); });
-    supportTrail.unroll(L);
-    std::uint8_t* const satisfied = constraintSatisfied.data();
-    satisfiedTrail.unroll(L, [satisfied](std::uint32_t c) { satisfied[c] = 0; });
-    std::uint8_t* const done = processed.data();
-    processedTrail.unroll(L, [done](std::uint32_t a) { done[a] = 0; });
-    if (!boundTrail.empty()) boundTrail.unroll(L);
-    if (!costTrail.empty()) costTrail.unroll(L);
-}
-
-void MODEL_GENERATOR::undoLevel(GINTERPRET& g, Frame const& f) {
-    --currentLevel;
-    g.undoTo(f.logMark);
-    undoTrailsTo(currentLevel);
-    while (atomsToCheckList.size() > f.atomsToCheckMark) {
-        (*atomsToCheck)[atomsToCheckList.back().getIndex()] = 0;
-        atomsToCheckList.pop_back();
-    }
 }
 
 // After a rejected branch (stop request 2): true when the level may go on (the request is
 // cleared), false when it is to be left with the request still 2.
 bool MODEL_GENERATOR::recheckAfterReject(GINTERPRET& g) {
-    if (!(modeFlags & CHECK_STABILITY) || atomsToCheckList.empty()) {
+    if (!(modeFlags & CHECK_STABILITY) || core_.noChecks()) {
         stopRequest = 0;
         return true;
     }
-    ++partialChecksBacktracking;
+    ++stats_.partialChecksBacktracking;
     partialCheckTimer.start();
     if (unfoundedSetValid) {
         bool witness = trueOrMbt(val(g, unfoundedWitness));
@@ -142,7 +121,7 @@ bool MODEL_GENERATOR::recheckAfterReject(GINTERPRET& g) {
                              : IsUnfoundedSet(*unfoundedSet, g, unfoundedSetRules);
             quickCheckTimer.stop();
             if (still) {
-                ++partialChecksBacktrackingQuick;
+                ++stats_.partialChecksBacktrackingQuick;
                 partialCheckTimer.stop();
                 return false;
             }
@@ -153,7 +132,7 @@ bool MODEL_GENERATOR::recheckAfterReject(GINTERPRET& g) {
     partialCheckTimer.stop();
     if (!stable) return false;
     stopRequest = 0;
-    lastStableLevel = currentLevel;
+    lastStableLevel = core_.level();
     return true;
 }
 
@@ -166,9 +145,9 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
         Frame& f = frames_.back();
         switch (phase) {
         case ENTER: {
-            unsigned const L = currentLevel;
-            if (L > maxLevel) {
-                maxLevel = L;
+            unsigned const L = core_.level();
+            if (L > stats_.maxLevel) {
+                stats_.maxLevel = L;
                 if (OptionStatsLevel >= 2) levelCounts.push_back(1);
             } else if (OptionStatsLevel >= 2 && L >= 1 && L - 1 < levelCounts.size()) {
                 ++levelCounts[L - 1];
@@ -178,14 +157,14 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
             // reached).
             unsigned const T = lastStableLevel + (lastCandidateLevel - lastStableLevel) / 3;
             if ((modeFlags & CHECK_STABILITY) && OptionPartialChecksForwards &&
-                !atomsToCheckList.empty() && groundGraph && !groundGraph->isHCF() &&
+                !core_.noChecks() && groundGraph && !groundGraph->isHCF() &&
                 lastStableLevel != 0 && T > lastStableLevel && L == T) {
-                ++partialChecksForwards;
+                ++stats_.partialChecksForwards;
                 partialCheckTimer.start();
                 bool ok = checkModel(g, unfoundedSet, &unfoundedSetValid);
                 partialCheckTimer.stop();
                 if (!ok) {
-                    ++partialChecksForwardsFailed;
+                    ++stats_.partialChecksForwardsFailed;
                     stopRequest = 2;
                     unfoundedSetRules.clear();
                     for (unsigned a = 0; a < GINTERPRET::SIZE; ++a)
@@ -205,7 +184,7 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
                 bool const ok = h.init();
                 ptTimer.stop();
                 if (!ok) {
-                    ++pruningLookaheads;
+                    ++stats_.pruningLookaheads;
                     frames_.pop_back();
                     phase = RETURNED;
                     break;
@@ -231,7 +210,7 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
                     phase = RETURNED;
                     break;
                 }
-                ++choicePoints;
+                ++stats_.choicePoints;
             }
             f.consistentSeen = false;
             phase = TRY;
@@ -246,30 +225,28 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
                 f.take = true;
             }
             // (Cost pruning would remember the cost before the choice here.)
-            f.logMark = g.logMark();
-            ++currentLevel;
-            f.atomsToCheckMark = atomsToCheckList.size();
+            core_.openLevel();
             unsigned v = choiceValue(f.negative, f.take, true);
-            assign(g, f.atom, static_cast<TruthValue>(v));
-            if (v == TRUE_UNDEF) addAtomToCheck(f.atom);
+            core_.assign(f.atom, static_cast<TruthValue>(v));
+            if (v == TRUE_UNDEF) core_.addCheck(f.atom);
             if (Propagate(g)) {
                 if (!f.consistentSeen) {
-                    ++internalChoicePoints;
+                    ++stats_.internalChoicePoints;
                     f.consistentSeen = true;
                 }
                 frames_.emplace_back();  // invalidates f
                 phase = ENTER;
                 break;
             }
-            ++inconsistentChoices;
-            undoLevel(g, f);
+            ++stats_.inconsistentChoices;
+            undoTo(core_.level() - 1);
             phase = AFTER;
             break;
         }
         case RETURNED:
             // The child level of f has ended.
             if (stopRequest == 1) return;  // end of the search: nothing is undone
-            undoLevel(g, f);
+            undoTo(core_.level() - 1);
             phase = AFTER;
             break;
         case AFTER:
@@ -291,7 +268,7 @@ void MODEL_GENERATOR::findModelsContaining(GINTERPRET& g) {
                 h.getFirstRealPT();
                 if (h.empty() && !h.init()) {
                     ptTimer.stop();
-                    ++pruningLookaheads;
+                    ++stats_.pruningLookaheads;
                     frames_.pop_back();
                     phase = RETURNED;
                     break;
@@ -325,7 +302,7 @@ bool MODEL_GENERATOR::Totalise(GINTERPRET& g) {
             if (phase == 0 && !hasAggregateOccurrences(a)) continue;
             unsigned v = val(g, a);
             if (v == UNDEF) {
-                assign(g, a, FALSE);
+                core_.assign(a, FALSE);
                 if (!Propagate(g)) return false;
             } else if (v == MBT) {
                 return false;
@@ -341,7 +318,7 @@ bool MODEL_GENERATOR::TotaliseKeepingMustBeTrue(GINTERPRET& g) {
             if (isAggregateAtomIndex(a)) continue;
             if (phase == 0 && !hasAggregateOccurrences(a)) continue;
             if (val(g, a) == UNDEF) {
-                assign(g, a, FALSE);
+                core_.assign(a, FALSE);
                 if (!Propagate(g)) return false;
             }
         }

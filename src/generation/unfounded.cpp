@@ -31,7 +31,7 @@
 
 #include <algorithm>
 
-#include "generation/values.h"
+#include "generation/assignment.h"
 #include "model/depgraph.h"
 
 using namespace genvalues;
@@ -54,7 +54,7 @@ bool MODEL_GENERATOR::falsifyUnfounded(unsigned c, GINTERPRET& g, Founded founde
         if (founded(a) || isAggregateAtom_[a]) continue;
         unsigned const v = val(g, a);
         if (v >= MBT) return false;  // a true or must-be-true atom without foundation
-        if (v != FALSE_V) assign(g, a, FALSE);
+        if (v != FALSE_V) core_.assign(a, FALSE);
     }
     return true;
 }
@@ -66,8 +66,7 @@ void MODEL_GENERATOR::recordFoundation(unsigned c, std::vector<std::uint32_t> co
 }
 
 void MODEL_GENERATOR::clearPropagationQueues() {
-    propagationQueue.clear();
-    queueHead = 0;
+    core_.clearQueue();
     if (gusActive) {
         for (unsigned c : gusQueue) gusQueued[c] = 0;
         gusQueue.clear();

@@ -58,7 +58,6 @@ void MODEL_GENERATOR::initialiseWeights(GINTERPRET const& g) {
     currentCost_.assign(costLevels, 0);
     COST const& c = g.getCost();
     for (unsigned i = 0; i < costLevels && i < c.getLevels(); ++i) currentCost_[i] = c.getValue(i);
-    costTrail.clear();
     // A weak constraint without any literal is violated from the start.
     for (std::uint32_t w = 0; w < weakConstraintStates.size(); ++w) {
         ConstraintState const& s = weakConstraintStates[w];
@@ -71,8 +70,7 @@ void MODEL_GENERATOR::addWeakWeight(std::uint32_t w) {
     std::uint64_t sum;
     if (__builtin_add_overflow(currentCost_[i], weakWeight_[w], &sum) || sum == UINT64_MAX)
         costOverflow(i + 1);
-    costTrail.push(currentLevel, &currentCost_[i]);
-    currentCost_[i] = sum;
+    core_.setCost(currentCost_[i], sum);
 }
 
 bool MODEL_GENERATOR::costReachesBest(std::vector<std::uint64_t> const& cost) const {

@@ -81,19 +81,14 @@ struct GeneratorSteps {
     static void start(MODEL_GENERATOR& m, GINTERPRET& g) {
         m.checkSupported();
         m.startFrom(g);
-        m.currentLevel = 1;
+        m.core_.openLevel();
     }
     static void done(MODEL_GENERATOR& m) { m.done(); }
-    // One lookahead, then what its caller drops: the queue and the atoms put up for the
-    // stability check.
+    // One lookahead, then what its caller drops: the queue of forced complements.
     static bool lookahead(MODEL_GENERATOR& m, unsigned a, bool assumeFalse, bool assumeTrue,
                           GINTERPRET& g) {
         bool inconsistent = m.Lookahead(a, assumeFalse, assumeTrue, g);
         m.lookaheadQueue.clear();
-        while (!m.atomsToCheckList.empty()) {
-            (*m.atomsToCheck)[m.atomsToCheckList.back().getIndex()] = 0;
-            m.atomsToCheckList.pop_back();
-        }
         return inconsistent;
     }
     static void measure(MODEL_GENERATOR& m, unsigned a, bool negative, GINTERPRET& g,
@@ -101,7 +96,7 @@ struct GeneratorSteps {
         m.CalculateHeuristicValue(a, negative, g, &own, &complement);
         m.lookaheadQueue.clear();
     }
-    static bool nothingToCheck(MODEL_GENERATOR const& m) { return m.atomsToCheckList.empty(); }
+    static bool nothingToCheck(MODEL_GENERATOR const& m) { return m.core_.noChecks(); }
 
     // One level of the lookahead cache, rebuilt from scratch on demand.
     class CacheLevel {
@@ -141,7 +136,7 @@ protected:
                                     .combinationSequence = combination});
         g_ = std::make_unique<GINTERPRET>();
         GeneratorSteps::start(*generator_, *g_);
-        ASSERT_FALSE(generator_->wellFoundedInconsistent);
+        ASSERT_FALSE(generator_->statistics().wellFoundedInconsistent);
         g_->setLogging(true);
     }
     void TearDown() override {

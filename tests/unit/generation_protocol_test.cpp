@@ -120,7 +120,7 @@ TEST(GenerationProtocol, CheckCallbackRejectingEveryCandidate) {
     calls = 0;
     mg->run();
     EXPECT_EQ(calls, 2u);  // the check callback, once per candidate; no answer reported
-    EXPECT_EQ(mg->modelCandidates, 2u);
+    EXPECT_EQ(mg->statistics().modelCandidates, 2u);
     EXPECT_EQ(mg->answerSetsComputed, 0u);
 }
 
@@ -201,7 +201,7 @@ TEST(GenerationProtocol, DeterministicConsequences) {
     GINTERPRET::SIZE = GATOMSET::SIZE = GATOM::count();
     auto mg = p.make(nullptr, nullptr);
     EXPECT_EQ(capture(std::cout, [&] { mg->detcons(); }), "{proto_c, proto_e}\n");
-    EXPECT_FALSE(mg->wellFoundedInconsistent);
+    EXPECT_FALSE(mg->statistics().wellFoundedInconsistent);
 
     // Both a and b forced: the start finds the inconsistency.
     GCONJUNCTION notA, notB;
@@ -211,7 +211,7 @@ TEST(GenerationProtocol, DeterministicConsequences) {
     p.constraints.emplace_back(std::move(notB));
     auto mg2 = p.make(nullptr, nullptr);
     EXPECT_EQ(capture(std::cout, [&] { mg2->detcons(); }), "Inconsistency!\n");
-    EXPECT_TRUE(mg2->wellFoundedInconsistent);
+    EXPECT_TRUE(mg2->statistics().wellFoundedInconsistent);
     OptionStatsLevel = 1;
     std::ostringstream out;
     mg2->printStatistics(out);

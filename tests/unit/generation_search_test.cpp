@@ -193,15 +193,15 @@ TEST_F(GenerationSearch, StopsOnceTheWantedNumberIsPrinted) {
 TEST_F(GenerationSearch, InconsistentWellFoundedStart) {
     Sets got = solve("a. :- a.");
     EXPECT_TRUE(got.empty());
-    EXPECT_TRUE(generator_->wellFoundedInconsistent);
-    EXPECT_EQ(generator_->maxLevel, 0u);
+    EXPECT_TRUE(generator_->statistics().wellFoundedInconsistent);
+    EXPECT_EQ(generator_->statistics().maxLevel, 0u);
 }
 
 TEST_F(GenerationSearch, ProgramDecidedByTheStart) {
     Sets got = solve("a. b :- a. c :- not a.");
     EXPECT_EQ(got, (Sets{"{a, b}"}));
-    EXPECT_EQ(generator_->maxLevel, 1u);
-    EXPECT_EQ(generator_->choicePoints, 0u);
+    EXPECT_EQ(generator_->statistics().maxLevel, 1u);
+    EXPECT_EQ(generator_->statistics().choicePoints, 0u);
 }
 
 TEST_F(GenerationSearch, WithoutStabilityChecksUnfoundedCandidatesPass) {
@@ -267,7 +267,7 @@ TEST_F(GenerationSearch, DeepSearchDoesNotUseTheCallStack) {
         text << "p" << i << " :- not q" << i << ". q" << i << " :- not p" << i << ". ";
     Sets got = solve(text.str(), 1);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_GE(generator_->maxLevel, n);
+    EXPECT_GE(generator_->statistics().maxLevel, n);
 }
 
 }  // namespace
