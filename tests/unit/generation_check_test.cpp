@@ -95,7 +95,10 @@ protected:
     std::string ufset() const {
         std::string s;
         for (unsigned i = 0; i < GATOMSET::SIZE; ++i)
-            if ((*ufset_)[i]) s += (s.empty() ? "" : " ") + std::string(GATOM(i).getAtom().getName()).substr(3);
+            if ((*ufset_)[i]) {
+                if (!s.empty()) s += ' ';
+                s += std::string(GATOM(i).getAtom().getName()).substr(3);
+            }
         return s;
     }
 

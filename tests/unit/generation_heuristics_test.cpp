@@ -272,7 +272,10 @@ TEST(GenerationHeuristics, EverySettingFindsExactlyTheAnswerSets) {
                 for (unsigned a : r.head) text += std::to_string(a) + " ";
                 text += ":- ";
                 for (unsigned a : r.pos) text += std::to_string(a) + " ";
-                for (unsigned a : r.neg) text += "~" + std::to_string(a) + " ";
+                for (unsigned a : r.neg) {
+                    text += '~';
+                    text += std::to_string(a) + " ";
+                }
                 text += ". ";
             }
             EXPECT_EQ(gotSet, expected) << st.name << " round " << round << ": " << text;
