@@ -16,11 +16,13 @@
 //
 // Propagation never scans the program: each atom has compact occurrence lists (CSR arrays of
 // rule and constraint numbers, in program order) and each rule carries its counters in a flat
-// array indexed by the rule's number (the ground TRULE itself stays untouched, so one ground
-// program may serve nested generators). Every counter change is recorded on a trail with
-// 32-bit level marks, so a search level is undone in time proportional to what it changed and
-// the search depth is bounded only by memory. The search itself runs on an explicit stack of
-// frames: a million nested choices do not touch the call stack.
+// array indexed by the rule's number (tables.h; the ground TRULE itself stays untouched, so
+// one ground program may serve nested generators). Search, lookahead, propagation and the
+// unfounded-set computation share one assignment core (assignment.h): every value goes in
+// through its assign, every counter change onto its trails, and a search level or a lookahead
+// is left by one undoTo, in time proportional to what it changed; the search depth is bounded
+// only by memory. The search itself runs on an explicit stack of frames: a million nested
+// choices do not touch the call stack.
 //
 // Weak constraints (weak.cpp) keep an exact 64-bit cost per level and prune branches against
 // the best cost; solve (generate.cpp) completes an optimisation by a second pass when the first
