@@ -71,20 +71,19 @@ bool DatalogCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* 
     const bool weak = mg ? (mg->weakConstraintsPresent || mg->weakConstraintsDeclared)
                          : !WConstraints.empty();
     const bool optimumKnown = mg ? mg->optimumKnown : true;
-    std::ostream& out = answerOut.stream();
-    if (!OptionSilent && mg && mg->answerSetsPrinted > 0) out << "\n";
+    if (!OptionSilent && mg && mg->answerSetsPrinted > 0) answerOut.append("\n");
     if (weak) {
-        if (optimumKnown && !(mg && mg->costBoundGiven)) out << "Best model: ";
-        else if (mg && mg->traceWeakConstraints) out << "Current model [maybe not optimal]: ";
+        if (optimumKnown && !(mg && mg->costBoundGiven)) answerOut.append("Best model: ");
+        else if (mg && mg->traceWeakConstraints) answerOut.append("Current model [maybe not optimal]: ");
     }
     printModel(I, G);
-    out << "\n";
+    answerOut.append("\n");
     if (optimumKnown) countPrinted(mg);
     if (weak) {
-        out << "Cost ([Weight:Level]): ";
-        if (!G || G->getCost().getLevels() == 0) out << "<0>";
-        else out << G->getCost();
-        out << "\n";
+        answerOut.append("Cost ([Weight:Level]): ");
+        if (!G || G->getCost().getLevels() == 0) answerOut.append("<0>");
+        else answerOut.stream() << G->getCost();
+        answerOut.append("\n");
     }
     answerOut.emit(std::cout);
     return true;
