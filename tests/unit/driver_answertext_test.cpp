@@ -1,11 +1,13 @@
 // The cached text of answer sets: the common part (facts, atoms grounding made
 // true) and the kept text of each ground atom must give the bytes a fresh
 // printing gives, answer set after answer set, under -nofacts, filters and
-// hidden predicates, and when the interpretation changes.
+// hidden predicates, and when the interpretation changes; once every atom was
+// shown, writing an answer set allocates nothing.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "allocation_counter.h"
 #include "base/settings.h"
 #include "driver/answertext.h"
 #include "model/interpret.h"
@@ -77,6 +79,23 @@ TEST_F(AnswerTextTest, FilterShowsOnlyItsPredicates) {
     AnswerSetText cache;
     EXPECT_EQ(text(cache, &I, {other, ga}), "{at_g(a)}");
     EXPECT_EQ(text(cache, &I, {gb, other}), "{at_g(b)}");
+}
+
+TEST_F(AnswerTextTest, NoAllocationOnceEveryAtomWasShown) {
+    AnswerSetText cache;
+    TextBuffer out;
+    GINTERPRET first(FALSE), second(FALSE);
+    for (GATOM a : {ga, hidden, other}) first.setTruthValue(a, TRUE_FROM_UNDEFINED);
+    second.setTruthValue(gb, TRUE_FROM_UNDEFINED);
+    cache.write(out, &I, &first);
+    cache.write(out, &I, &second);
+    out.clear();
+    const std::size_t before = AllocationCount();
+    for (int i = 0; i < 100; ++i) {
+        cache.write(out, &I, i % 2 ? &first : &second);
+        out.clear();
+    }
+    EXPECT_EQ(AllocationCount() - before, 0u);
 }
 
 TEST(TextBuffer, GrowsAndKeepsStreamedPieces) {
