@@ -5,7 +5,8 @@ Two families, both of which need the SAT-based stability check for every candida
 
 - strategic companies with 50 to 200 companies: every product is made by two companies
   (a disjunctive rule) and some companies are controlled by three others (a rule that closes
-  head cycles); the first answer set and, for 50 companies, all of them;
+  head cycles); the first answer set and, for 50 and 60 companies, all of them (both systems
+  printing every answer set);
 - 2QBF by saturation: exists X forall Y of a random 3-DNF, one answer set when the formula
   holds, none when it fails; true and false instances of growing size.
 
@@ -79,12 +80,12 @@ def main():
         print('# clingo not found: qorvel figures only', file=sys.stderr)
     directory = benchlib.tempdir()
     rows = []
-    sizes = [50, 100] if args.quick else [50, 100, 150, 200]
+    sizes = [50, 100] if args.quick else [50, 60, 100, 150, 200]
     for n in sizes:
         ours, peer = strategic(n, seed=n)
         rows.append(run_pair(args.qorvel, clingo, directory, f'strategic-{n}-first', ours, peer, 1,
                              args.timeout))
-        if n <= 50:
+        if n <= 60:
             rows.append(run_pair(args.qorvel, clingo, directory, f'strategic-{n}-all', ours, peer, 0,
                                  args.timeout))
     shapes = [(10, 10, 30), (10, 10, 60)]

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Search benchmarks: the model generator on instances whose grounding is cheap and whose
 search dominates: 3-colouring of random graphs (first answer set), n-queens (first answer
-set), Hamiltonian cycles (first answer set) and all answer sets of small colouring instances.
+set), Hamiltonian cycles (first answer set) and all answer sets of small colouring instances, both systems printing every one.
 Each instance runs under qorvel and clingo; the table shows wall time, peak memory and the
 time ratio. An instance that qorvel refuses or that times out shows '-'.
 
@@ -70,7 +70,8 @@ def instances(quick):
         out.append((f'queens-{n}-n1', queens(n), ['-n=1'], ['1']))
     for nodes in ([10] if quick else [10, 20, 30]):
         out.append((f'ham-{nodes}-n1', hamiltonian(nodes, 3, nodes), ['-n=1'], ['1']))
-    for nodes in ([8] if quick else [8, 10, 12]):
+    # Enumeration prints every answer set; from 18 nodes on clingo needs over a second.
+    for nodes in ([12] if quick else [12, 16, 18]):
         out.append((f'3col-{nodes}-all', colouring(nodes, 2, nodes), ['-n=0'], ['0']))
     return out
 
@@ -86,7 +87,9 @@ def main():
             qs = qm = None
         cs = cm = None
         if clingo:
-            cs, cm, crc, _ = benchlib.measure([clingo, '-q'] + cargs + [cp], args.timeout)
+            # clingo prints its models too when all answer sets are enumerated (like with like).
+            quiet = [] if cargs == ['0'] else ['-q']
+            cs, cm, crc, _ = benchlib.measure([clingo] + quiet + cargs + [cp], args.timeout)
             if crc not in (0, 10, 20, 30):
                 cs = cm = None
         rows.append((name, qs, qm, cs, cm))

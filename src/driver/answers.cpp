@@ -10,13 +10,9 @@
 // the run ends.
 #include "driver/answers.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstring>
 #include <iostream>
-#include <streambuf>
-#include <string>
 
+#include "driver/answertext.h"
 #include "driver/options.h"
 #include "generation/generate.h"
 #include "input/odbc.h"
@@ -37,18 +33,6 @@ bool queryPredicate(unsigned& index) {
     return found;
 }
 
-// Prints the atoms of `set` for an answer set; `printed` says whether an atom
-// of this answer set is already out (for the ", " between atoms).
-void printAtoms(std::ostream& out, const VATOMSET& set, bool filtered, bool& printed) {
-    if (filtered) {
-        ATOMSET::printFilter f = set.foreach(ATOMSET::printFilter(out, printed));
-        printed = f.printedSoFar;
-        return;
-    }
-    for (size_t p = 0; p < set.sets(); ++p)
-        if (set.find(static_cast<unsigned>(p)).print(out, printed)) printed = true;
-}
-
 // Counts an answer set that settled a ground query, or one printed in full.
 void countPrinted(MODEL_GENERATOR* mg) {
     if (!mg) return;
@@ -57,51 +41,11 @@ void countPrinted(MODEL_GENERATOR* mg) {
     if (mg->modelsWanted != 0 && mg->answerSetsPrinted >= mg->modelsWanted) mg->stopRequest = 1;
 }
 
-// Collects the text of one answer set in memory, so that it reaches standard output in one
-// write followed by one flush: printing atom by atom through the synchronised standard stream
-// costs a locked library call per piece, which dominates when many answer sets are enumerated.
-// The characters go straight into the put area over `text_`, which keeps its size from one
-// answer set to the next and doubles when an answer set needs more.
-class AnswerBuffer : public std::streambuf {
-public:
-    AnswerBuffer() : text_(4096, '\0'), out_(this) { setp(text_.data(), text_.data() + text_.size()); }
-    std::ostream& stream() {
-        setp(text_.data(), text_.data() + text_.size());
-        return out_;
-    }
-    // Writes the collected text to `to` and flushes it.
-    void emit(std::ostream& to) {
-        to.write(pbase(), pptr() - pbase());
-        to.flush();
-    }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        std::ptrdiff_t const used = pptr() - pbase();
-        text_.resize(text_.size() * 2);
-        setp(text_.data(), text_.data() + text_.size());
-        for (std::ptrdiff_t left = used; left > 0;) {  // pbump takes an int
-            int const step = static_cast<int>(std::min<std::ptrdiff_t>(left, INT_MAX));
-            pbump(step);
-            left -= step;
-        }
-        *pptr() = traits_type::to_char_type(c);
-        pbump(1);
-        return c;
-    }
-
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (n > epptr() - pptr() || n > INT_MAX) return std::streambuf::xsputn(s, n);
-        std::memcpy(pptr(), s, static_cast<std::size_t>(n));
-        pbump(static_cast<int>(n));
-        return n;
-    }
-
-private:
-    std::string text_;
-    std::ostream out_;
-};
+// Every answer set is collected in memory and reaches standard output in one write followed
+// by one flush: printing atom by atom through the synchronised standard stream costs a locked
+// library call per piece, which dominates when many answer sets are enumerated.
+TextBuffer answerOut;
+AnswerSetText answerText;
 
 void remakeQueryI(TruthValue v) {
     delete QueryI;
@@ -110,45 +54,38 @@ void remakeQueryI(TruthValue v) {
 
 void printQuery(std::ostream& out) { print_list(out, *Query, ", "); }
 
-} // namespace
-
-void printModel(std::ostream& out, const INTERPRET* I, const GINTERPRET* G) {
+// Writes one answer set: "{", the shown atoms joined by ", ", "}" (no line end). Either
+// pointer may be null. Runs the export directives at its first call.
+void printModel(const INTERPRET* I, const GINTERPRET* G) {
     static bool exportPending = true;
-    const bool filtered =
-        !PredFilter.empty() || !PredPFilter.empty() || ProjectionsExist || ObjectsExist;
-    bool printed = false;
-    out << "{";
-    if (OptionPrintFacts) printAtoms(out, EDB, filtered, printed);
-    if (I) printAtoms(out, I->getPositive(), filtered, printed);
-    if (G) G->printCensored(out, printed);
-    out << "}";
+    answerText.write(answerOut, I, G);
     if (exportPending) {
         exportPending = false;
         odbcExport(I, G);
     }
 }
 
+} // namespace
+
 bool DatalogCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G) {
     const bool weak = mg ? (mg->weakConstraintsPresent || mg->weakConstraintsDeclared)
                          : !WConstraints.empty();
     const bool optimumKnown = mg ? mg->optimumKnown : true;
-    static AnswerBuffer buffer;
-    std::ostream& out = buffer.stream();
-    if (!OptionSilent && mg && mg->answerSetsPrinted > 0) out << "\n";
+    if (!OptionSilent && mg && mg->answerSetsPrinted > 0) answerOut.append("\n");
     if (weak) {
-        if (optimumKnown && !(mg && mg->costBoundGiven)) out << "Best model: ";
-        else if (mg && mg->traceWeakConstraints) out << "Current model [maybe not optimal]: ";
+        if (optimumKnown && !(mg && mg->costBoundGiven)) answerOut.append("Best model: ");
+        else if (mg && mg->traceWeakConstraints) answerOut.append("Current model [maybe not optimal]: ");
     }
-    printModel(out, I, G);
-    out << "\n";
+    printModel(I, G);
+    answerOut.append("\n");
     if (optimumKnown) countPrinted(mg);
     if (weak) {
-        out << "Cost ([Weight:Level]): ";
-        if (!G || G->getCost().getLevels() == 0) out << "<0>";
-        else out << G->getCost();
-        out << "\n";
+        answerOut.append("Cost ([Weight:Level]): ");
+        if (!G || G->getCost().getLevels() == 0) answerOut.append("<0>");
+        else answerOut.stream() << G->getCost();
+        answerOut.append("\n");
     }
-    buffer.emit(std::cout);
+    answerOut.emit(std::cout);
     return true;
 }
 
@@ -158,12 +95,13 @@ namespace {
 // count it, and end the search (false).
 bool settleGroundQuery(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G,
                        const char* verdict, bool blankLine) {
-    printQuery(std::cout);
-    std::cout << verdict;
-    printModel(std::cout, I, G);
-    std::cout << "\n";
-    if (blankLine) std::cout << "\n";
-    std::cout.flush();
+    std::ostream& out = answerOut.stream();
+    printQuery(out);
+    out << verdict;
+    printModel(I, G);
+    out << "\n";
+    if (blankLine) out << "\n";
+    answerOut.emit(std::cout);
     QueryAnswered = true;
     countPrinted(mg);
     return false;
@@ -228,16 +166,17 @@ void printQueryI(std::ostream& out, const INTERPRET& I, const GINTERPRET* Q) {
 
 void PrintDecidedAnswerSet(const INTERPRET& I, const COST* cost) {
     const bool weak = !WConstraints.empty();
-    if (weak) std::cout << "Best model: ";
-    printModel(std::cout, &I, nullptr);
-    std::cout << "\n";
+    std::ostream& out = answerOut.stream();
+    if (weak) out << "Best model: ";
+    printModel(&I, nullptr);
+    out << "\n";
     if (weak) {
-        std::cout << "Cost ([Weight:Level]): ";
-        if (!cost) std::cout << "<0>";
-        else std::cout << *cost;
-        std::cout << "\n";
+        out << "Cost ([Weight:Level]): ";
+        if (!cost) out << "<0>";
+        else out << *cost;
+        out << "\n";
     }
-    std::cout.flush();
+    answerOut.emit(std::cout);
 }
 
 void PrintPendingVerdict() {

@@ -24,10 +24,6 @@ extern bool QueryAnswered;
 // Made by the first callback call; lives until the process ends.
 extern GINTERPRET* QueryI;
 
-// Writes one answer set: "{", the shown atoms joined by ", ", "}" (no line
-// end). Either pointer may be null. Runs the export directives at its first call.
-void printModel(std::ostream& out, const INTERPRET* I, const GINTERPRET* G);
-
 // Plain reasoning: prints the answer set (with "Best model: " and its cost
 // under weak constraints) and counts it. Never returns false.
 bool DatalogCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G);

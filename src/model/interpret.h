@@ -77,11 +77,6 @@ public:
     const COST& getCost() const { return cost_; }
     void setCost(const COST& c) { cost_ = c; }
 
-    /// Prints the true, uncensored ground atoms in index order for an answer
-    /// (", " between atoms, and before the first when printedBefore); without
-    /// object identifiers when objects exist. Returns whether it printed any.
-    bool printCensored(std::ostream& os, bool printedBefore) const;
-
 private:
     std::vector<TruthValue> values_;
     unsigned mbt_ = 0;

@@ -144,16 +144,12 @@ TEST(ModelAtomSet, AggregateSetsCompareByElements) {
     EXPECT_LT(compare(AGGREGATEELEMENT({TERM::integer(1)}, g1), shortE), 0);
 }
 
-TEST(ModelInterpret, PrintCensoredAndUndo) {
-    GATOM a(atom("mt_gi", {s("a")})), h(atom("_mt_gi_hidden")), b(atom("mt_gi", {s("b")}));
+TEST(ModelInterpret, Undo) {
+    GATOM a(atom("mt_gi", {s("a")})), b(atom("mt_gi", {s("b")}));
     GINTERPRET::SIZE = GATOM::count();
     GINTERPRET g(FALSE);
     g.setTruthValue(b, TRUE_FROM_UNDEFINED);
-    g.setTruthValue(h, TRUE_FROM_UNDEFINED);
     g.setTruthValue(a, TRUE_FROM_MUST_BE_TRUE);
-    std::ostringstream os;
-    EXPECT_TRUE(g.printCensored(os, true));
-    EXPECT_EQ(os.str(), ", mt_gi(a), mt_gi(b)");   // index order, leading ", " after earlier output
 
     g.setLogging(true);
     size_t mark = g.logMark();

@@ -1,0 +1,116 @@
+// The text of answer sets: the growable text buffer, the common part of a
+// run's answer sets formed once, and the text of each ground atom formed the
+// first time the atom is true in an answer set.
+#include "driver/answertext.h"
+
+#include <algorithm>
+
+#include "base/settings.h"
+#include "model/interpret.h"
+#include "model/program.h"
+
+TextBuffer::TextBuffer() : bytes_(256), sink_(*this), stream_(&sink_) {}
+
+void TextBuffer::grow(size_t n) {
+    bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
+}
+
+void TextBuffer::emit(std::ostream& to) {
+    to.write(bytes_.data(), static_cast<std::streamsize>(used_));
+    to.flush();
+    used_ = 0;
+}
+
+TextBuffer::Sink::int_type TextBuffer::Sink::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    owner_.append(&ch, 1);
+    return c;
+}
+
+std::streamsize TextBuffer::Sink::xsputn(const char* s, std::streamsize n) {
+    if (n > 0) owner_.append(s, static_cast<size_t>(n));
+    return n;
+}
+
+namespace {
+
+// The answer-set text of one atom: without its object identifier when objects exist.
+void writeAtom(std::ostream& os, const ATOM& a) {
+    if (ObjectsExist)
+        a.printWithoutObjectID(os);
+    else
+        os << a;
+}
+
+// Writes the shown atoms of `set`; `printed` says whether an atom of this answer set is
+// already out (for the ", " between atoms).
+void writeAtoms(std::ostream& out, const VATOMSET& set, bool& printed) {
+    const bool filtered = !PredFilter.empty() || !PredPFilter.empty() || ProjectionsExist || ObjectsExist;
+    if (filtered) {
+        ATOMSET::printFilter f = set.foreach(ATOMSET::printFilter(out, printed));
+        printed = f.printedSoFar;
+        return;
+    }
+    for (size_t p = 0; p < set.sets(); ++p)
+        if (set.find(static_cast<unsigned>(p)).print(out, printed)) printed = true;
+}
+
+} // namespace
+
+void AnswerSetText::formCommon(const INTERPRET* I) {
+    common_.clear();
+    common_.append("{", 1);
+    bool printed = false;
+    if (OptionPrintFacts) writeAtoms(common_.stream(), EDB, printed);
+    if (I) writeAtoms(common_.stream(), I->getPositive(), printed);
+    commonShowsAtoms_ = printed;
+    commonFormed_ = true;
+    commonFor_ = I;
+    factsSize_ = EDB.size();
+    trueSize_ = I ? I->getPositive().size() : 0;
+}
+
+AnswerSetText::Span AnswerSetText::form(unsigned atom) {
+    const ATOM& a = GATOM::h2iTable[atom];
+    if (a.getPredItem().isCensored()) return {0, kHidden};
+    // An aggregate atom's text is its ground set: not kept, as it is rarely shown.
+    if (a.isAggregate()) return {0, kDirect};
+    const size_t start = arena_.size();
+    arena_.append(", ", 2);
+    writeAtom(arena_.stream(), a);
+    const size_t length = arena_.size() - start;
+    if (start > UINT32_MAX || length >= kDirect) {
+        arena_.truncate(start);
+        return {0, kDirect};
+    }
+    return {static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
+}
+
+void AnswerSetText::write(TextBuffer& out, const INTERPRET* I, const GINTERPRET* G) {
+    if (!commonFormed_ || commonFor_ != I || factsSize_ != EDB.size() ||
+        trueSize_ != (I ? I->getPositive().size() : 0))
+        formCommon(I);
+    out.append(common_.data(), common_.size());
+    bool printed = commonShowsAtoms_;
+    if (G) {
+        const unsigned n = std::min<unsigned>(G->size(), GATOM::count());
+        if (spans_.size() < n) spans_.resize(n, Span{0, kUnformed});
+        for (unsigned i = 0; i < n; ++i) {
+            if ((*G)[i] <= 3) continue;
+            Span s = spans_[i];
+            if (s.length == kUnformed) s = spans_[i] = form(i);
+            if (s.length == kHidden) continue;
+            if (s.length == kDirect) {
+                if (printed) out.append(", ", 2);
+                writeAtom(out.stream(), GATOM::h2iTable[i]);
+            } else {
+                // The kept text starts with ", ": the first atom of the answer set leaves it out.
+                const size_t skip = printed ? 0 : 2;
+                out.append(arena_.data() + s.offset + skip, s.length - skip);
+            }
+            printed = true;
+        }
+    }
+    out.append("}", 1);
+}
