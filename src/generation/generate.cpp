@@ -166,6 +166,16 @@ void MODEL_GENERATOR::run() {
     }
 }
 
+// The time spent in the callbacks is reported only by the statistics; without them the two
+// clock reads per answer set are left out (they showed in enumerations of many answer sets).
+bool MODEL_GENERATOR::timedCallback(CALLBACK callback, GINTERPRET const* g) {
+    if (OptionStatsLevel == 0) return callback(this, baseInterpretation, g);
+    callbackTimer.start();
+    bool const result = callback(this, baseInterpretation, g);
+    callbackTimer.stop();
+    return result;
+}
+
 void MODEL_GENERATOR::solve() {
     run();
     if (optimumKnown || !bestModel) return;
@@ -176,9 +186,7 @@ void MODEL_GENERATOR::solve() {
         if (!answerCallback) return;
         totalTimer.start();
         if (answerSetsPrinted == 0) firstAnswerTimer.start();
-        callbackTimer.start();
-        answerCallback(this, baseInterpretation, bestModel);  // the search is over either way
-        callbackTimer.stop();
+        timedCallback(answerCallback, bestModel);  // the search is over either way
         if (firstAnswerTimer.isRunning()) firstAnswerTimer.stop();
         totalTimer.stop();
         return;
@@ -222,9 +230,7 @@ void MODEL_GENERATOR::foundModelCandidate(GINTERPRET& g) {
         totalCheckTimer.stop();
     }
     if (checkCallback && stopRequest != 2) {
-        callbackTimer.start();
-        bool accepted = checkCallback(this, baseInterpretation, &g);
-        callbackTimer.stop();
+        bool const accepted = timedCallback(checkCallback, &g);
         if (!accepted) {
             unfoundedSetValid = false;
             stopRequest = 2;
@@ -243,7 +249,7 @@ void MODEL_GENERATOR::foundStableModel(GINTERPRET const& g) {
     }
     // The best model keeps only the values and the cost, not the undo log of the search.
     if (!bestModel) bestModel = new GINTERPRET();
-    for (unsigned a = 0; a < GINTERPRET::SIZE; ++a) bestModel->setTruthValue(GATOM(a), g[a]);
+    bestModel->assignValues(g);
     bestModel->setCost(g.getCost());
     if (!optimumKnown && g.getCost() == *lowerBound) optimumKnown = true;
     if (optimumKnown) ++answerSetsComputed;
@@ -253,8 +259,6 @@ void MODEL_GENERATOR::foundStableModel(GINTERPRET const& g) {
         if (!optimumKnown && !traceWeakConstraints && !costBoundGiven) return;
         report = bestModel;
     }
-    callbackTimer.start();
-    bool goOn = answerCallback(this, baseInterpretation, report);
-    callbackTimer.stop();
+    bool const goOn = timedCallback(answerCallback, report);
     if (!goOn) stopRequest = 1;
 }

@@ -362,6 +362,8 @@ private:
     std::vector<std::uint32_t> aggregateAtomsOfFunction;
     OccurrenceList aggregateOccurrences;      // per element atom: indices into aggElements_
     bool aggregatesActive_ = false;           // the program has ground aggregate atoms
+    // Calls an answer or check callback on g, under callbackTimer when statistics are on.
+    bool timedCallback(CALLBACK callback, GINTERPRET const* g);
     void foundModelCandidate(GINTERPRET& g);
     void foundStableModel(GINTERPRET const& g);
     void findModelsContaining(GINTERPRET& g);

@@ -56,6 +56,9 @@ public:
         slot = v;
     }
     unsigned getMustBeTrueCount() const { return mbt_; }
+    /// Takes o's values and must-be-true count (one copy of the value array); the cost, the
+    /// log and the logging flag stay as they are. Pre: both have the same size.
+    void assignValues(const GINTERPRET& o) { values_ = o.values_; mbt_ = o.mbt_; }
 
     bool isLogging() const { return logging_; }
     void setLogging(bool on) { logging_ = on; }
