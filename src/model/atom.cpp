@@ -231,6 +231,7 @@ int64_t GATOM::TABLE::probe(uint32_t h, const ATOM& a) const {
 
 void GATOM::TABLE::grow() {
     size_t cap = slots_.empty() ? 1024 : slots_.size() * 2;
+    std::vector<uint64_t>().swap(slots_);   // rebuilt from hashes_: free the old table first
     slots_.assign(cap, 0);
     size_t mask = cap - 1;
     for (unsigned i = 0; i < atoms_.size(); ++i) {
