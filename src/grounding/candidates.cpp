@@ -41,27 +41,47 @@ inline bool keyedLess(AtomStore const& store, Keyed const& x, Keyed const& y) {
     return store.arityOf(x.id) > 2 && store.compare(x.id, y.id) < 0;
 }
 
+// Merges the neighbouring sorted runs of ids that begin at starts[0, runs) (the last one
+// ends at the end of the list) pairwise, in place, until one is left.
+template <class Less>
+void mergeRuns(std::vector<uint32_t>& ids, std::size_t* starts, std::size_t runs, Less less) {
+    auto at = [&ids](std::size_t k) { return ids.begin() + static_cast<std::ptrdiff_t>(k); };
+    while (runs > 1) {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < runs; r += 2) {
+            std::size_t const b = starts[r];
+            if (r + 1 < runs) {
+                std::size_t const m = starts[r + 1];
+                std::size_t const e = r + 2 < runs ? starts[r + 2] : ids.size();
+                if (less(ids[m], ids[m - 1])) std::inplace_merge(at(b), at(m), at(e), less);
+            }
+            starts[w++] = b;
+        }
+        runs = w;
+    }
+}
+
 }  // namespace
 
 // Sorts the unsorted tail of an ordered list and merges it into the sorted prefix. The
 // order is that of AtomStore::compare; it is decided on precomputed keys of the first two
 // arguments and falls back to compare only on ties.
 //
-// The tail is usually a few ascending runs (facts written in order, the atoms of each rule
+// The tail is often a few ascending runs (facts written in order, the atoms of each rule
 // derived in order): those are merged in place on ids, which costs a pass per merge and no
-// more memory than the ids. Only a tail of many runs is keyed and sorted; the keys are then
-// made for the tail alone, not for the whole list.
+// memory beyond the ids. A tail of many runs is keyed and sorted a slice at a time, and the
+// sorted slices merged the same way, so the keys never take more than one slice's room.
 void normalizeIds(AtomStore const& store, OrderedIds& o) {
     std::size_t const n = o.ids.size();
     if (o.sorted >= n) return;
     auto idLess = [&store](uint32_t x, uint32_t y) {
         return keyedLess(store, keyedOf(store, x), keyedOf(store, y));
     };
-    // Run starts within the list: the prefix is the first run.
+    std::size_t const from = o.sorted;
+    // Run starts: the prefix is the first run.
     constexpr std::size_t kMaxRuns = 8;
     std::size_t starts[kMaxRuns + 1];
     std::size_t runs = 0;
-    std::size_t const from = o.sorted;
     if (from > 0) starts[runs++] = 0;
     starts[runs++] = from;
     Keyed prev = keyedOf(store, o.ids[from]);
@@ -70,32 +90,25 @@ void normalizeIds(AtomStore const& store, OrderedIds& o) {
         if (!keyedLess(store, prev, cur)) starts[runs++] = i;
         prev = cur;
     }
-    if (runs > kMaxRuns) {
-        std::vector<Keyed> keyed(n - from);
-        for (std::size_t k = from; k < n; ++k) keyed[k - from] = keyedOf(store, o.ids[k]);
-        std::sort(keyed.begin(), keyed.end(),
+    if (runs <= kMaxRuns) {
+        mergeRuns(o.ids, starts, runs, idLess);
+        o.sorted = n;
+        return;
+    }
+    constexpr std::size_t kSlice = std::size_t(1) << 19;
+    std::vector<Keyed> keyed(std::min(n - from, kSlice));
+    std::vector<std::size_t> slices;
+    if (from > 0) slices.push_back(0);
+    for (std::size_t b = from; b < n; b += kSlice) {
+        std::size_t const e = std::min(n, b + kSlice);
+        for (std::size_t k = b; k < e; ++k) keyed[k - b] = keyedOf(store, o.ids[k]);
+        std::sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(e - b),
                   [&store](Keyed const& x, Keyed const& y) { return keyedLess(store, x, y); });
-        for (std::size_t k = from; k < n; ++k) o.ids[k] = keyed[k - from].id;
-        std::vector<Keyed>().swap(keyed);
-        runs = 0;
-        if (from > 0) starts[runs++] = 0;
-        starts[runs++] = from;
+        for (std::size_t k = b; k < e; ++k) o.ids[k] = keyed[k - b].id;
+        slices.push_back(b);
     }
-    // Merge neighbouring runs pairwise until one is left.
-    auto at = [&o](std::size_t k) { return o.ids.begin() + static_cast<std::ptrdiff_t>(k); };
-    while (runs > 1) {
-        std::size_t w = 0;
-        for (std::size_t r = 0; r < runs; r += 2) {
-            std::size_t const b = starts[r];
-            if (r + 1 < runs) {
-                std::size_t const m = starts[r + 1];
-                std::size_t const e = r + 2 < runs ? starts[r + 2] : n;
-                if (idLess(o.ids[m], o.ids[m - 1])) std::inplace_merge(at(b), at(m), at(e), idLess);
-            }
-            starts[w++] = b;
-        }
-        runs = w;
-    }
+    std::vector<Keyed>().swap(keyed);
+    mergeRuns(o.ids, slices.data(), slices.size(), idLess);
     o.sorted = n;
 }
 
