@@ -11,8 +11,10 @@ namespace {
 
 // Blocks of this size or more are mapped directly. Smaller blocks (the many short
 // vectors of rules and atoms, the working buffers reused by each iteration) stay in the
-// heap, where reusing them costs no page faults.
-constexpr int kMappedBlock = 256 * 1024;
+// heap, where reusing them costs no page faults: at 256 KiB the fresh pages of the mapped
+// working buffers cost a tenth of the time of a small closure, at 2 MiB nothing measurable,
+// while the peak of large groundings stays as low.
+constexpr int kMappedBlock = 2 * 1024 * 1024;
 
 }  // namespace
 
