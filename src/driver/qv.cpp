@@ -4,11 +4,13 @@
 // the option scan can already check names against them; then the command line
 // is read, and the pipeline runs to the end of the process.
 #include "base/exit.h"
+#include "base/memory.h"
 #include "driver/answers.h"
 #include "driver/options.h"
 #include "driver/pipeline.h"
 
 int main(int argc, char* argv[]) {
+  ConfigureLargeBlocks();
   InstallOutOfMemoryEnd();
   SafeExitVerdictPrinter = &PrintPendingVerdict;
   RegisterInternalBuiltins();

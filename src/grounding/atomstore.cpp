@@ -83,16 +83,19 @@ uint32_t AtomStore::find(uint32_t pred, RawTerm const* args, uint32_t n) const {
     }
 }
 
+// The slots are rebuilt from the tuples, so the old table is freed before the new one is
+// made: the two never coexist, and growing does not raise the peak by half the new table.
 void AtomStore::grow() {
-    std::vector<uint64_t> fresh(slots_.size() * 2, 0);
-    std::size_t m = fresh.size() - 1;
+    std::size_t const cap = slots_.size() * 2;
+    std::vector<uint64_t>().swap(slots_);
+    slots_.assign(cap, 0);
+    std::size_t m = cap - 1;
     for (uint32_t id = 0; id < size(); ++id) {
         uint64_t h = hashTuple(pred_[id], argsOf(id), arityOf(id));  // recomputed: no per-id hash kept
         std::size_t s = h & m;
-        while (fresh[s] != 0) s = (s + 1) & m;
-        fresh[s] = slotOf(h, id);
+        while (slots_[s] != 0) s = (s + 1) & m;
+        slots_[s] = slotOf(h, id);
     }
-    slots_.swap(fresh);
 }
 
 uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {

@@ -20,30 +20,96 @@ constexpr std::size_t INDEX_THRESHOLD = 8;
 
 }  // namespace
 
+namespace {
+
+// An id with the precomputed keys of its first two arguments.
+struct Keyed {
+    uint64_t a, b;
+    uint32_t id;
+};
+
+inline Keyed keyedOf(AtomStore const& store, uint32_t id) {
+    auto [a, b] = store.sortKey(id);
+    return {a, b, id};
+}
+
+// The order of AtomStore::compare on keyed ids: the keys, then compare on ties of atoms
+// with more than two arguments. Ids of one list are distinct tuples, so the order is total.
+inline bool keyedLess(AtomStore const& store, Keyed const& x, Keyed const& y) {
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    return store.arityOf(x.id) > 2 && store.compare(x.id, y.id) < 0;
+}
+
+// Merges the neighbouring sorted runs of ids that begin at starts[0, runs) (the last one
+// ends at the end of the list) pairwise, in place, until one is left.
+template <class Less>
+void mergeRuns(std::vector<uint32_t>& ids, std::size_t* starts, std::size_t runs, Less less) {
+    auto at = [&ids](std::size_t k) { return ids.begin() + static_cast<std::ptrdiff_t>(k); };
+    while (runs > 1) {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < runs; r += 2) {
+            std::size_t const b = starts[r];
+            if (r + 1 < runs) {
+                std::size_t const m = starts[r + 1];
+                std::size_t const e = r + 2 < runs ? starts[r + 2] : ids.size();
+                if (less(ids[m], ids[m - 1])) std::inplace_merge(at(b), at(m), at(e), less);
+            }
+            starts[w++] = b;
+        }
+        runs = w;
+    }
+}
+
+}  // namespace
+
 // Sorts the unsorted tail of an ordered list and merges it into the sorted prefix. The
 // order is that of AtomStore::compare; it is decided on precomputed keys of the first two
-// arguments (one pass over the atoms) and falls back to compare only on ties.
+// arguments and falls back to compare only on ties.
+//
+// The tail is often a few ascending runs (facts written in order, the atoms of each rule
+// derived in order): those are merged in place on ids, which costs a pass per merge and no
+// memory beyond the ids. A tail of many runs is keyed and sorted a slice at a time, and the
+// sorted slices merged the same way, so the keys never take more than one slice's room.
 void normalizeIds(AtomStore const& store, OrderedIds& o) {
-    if (o.sorted >= o.ids.size()) return;
-    struct Keyed {
-        uint64_t a, b;
-        uint32_t id;
+    std::size_t const n = o.ids.size();
+    if (o.sorted >= n) return;
+    auto idLess = [&store](uint32_t x, uint32_t y) {
+        return keyedLess(store, keyedOf(store, x), keyedOf(store, y));
     };
-    auto less = [&store](Keyed const& x, Keyed const& y) {
-        if (x.a != y.a) return x.a < y.a;
-        if (x.b != y.b) return x.b < y.b;
-        return store.arityOf(x.id) > 2 && store.compare(x.id, y.id) < 0;
-    };
-    std::vector<Keyed> keyed(o.ids.size());
-    for (std::size_t i = 0; i < o.ids.size(); ++i) {
-        auto [a, b] = store.sortKey(o.ids[i]);
-        keyed[i] = {a, b, o.ids[i]};
+    std::size_t const from = o.sorted;
+    // Run starts: the prefix is the first run.
+    constexpr std::size_t kMaxRuns = 8;
+    std::size_t starts[kMaxRuns + 1];
+    std::size_t runs = 0;
+    if (from > 0) starts[runs++] = 0;
+    starts[runs++] = from;
+    Keyed prev = keyedOf(store, o.ids[from]);
+    for (std::size_t i = from + 1; i < n && runs <= kMaxRuns; ++i) {
+        Keyed cur = keyedOf(store, o.ids[i]);
+        if (!keyedLess(store, prev, cur)) starts[runs++] = i;
+        prev = cur;
     }
-    auto mid = keyed.begin() + static_cast<std::ptrdiff_t>(o.sorted);
-    std::sort(mid, keyed.end(), less);
-    if (o.sorted > 0) std::inplace_merge(keyed.begin(), mid, keyed.end(), less);
-    for (std::size_t i = 0; i < keyed.size(); ++i) o.ids[i] = keyed[i].id;
-    o.sorted = o.ids.size();
+    if (runs <= kMaxRuns) {
+        mergeRuns(o.ids, starts, runs, idLess);
+        o.sorted = n;
+        return;
+    }
+    constexpr std::size_t kSlice = std::size_t(1) << 19;
+    std::vector<Keyed> keyed(std::min(n - from, kSlice));
+    std::vector<std::size_t> slices;
+    if (from > 0) slices.push_back(0);
+    for (std::size_t b = from; b < n; b += kSlice) {
+        std::size_t const e = std::min(n, b + kSlice);
+        for (std::size_t k = b; k < e; ++k) keyed[k - b] = keyedOf(store, o.ids[k]);
+        std::sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(e - b),
+                  [&store](Keyed const& x, Keyed const& y) { return keyedLess(store, x, y); });
+        for (std::size_t k = b; k < e; ++k) o.ids[k] = keyed[k - b].id;
+        slices.push_back(b);
+    }
+    std::vector<Keyed>().swap(keyed);
+    mergeRuns(o.ids, slices.data(), slices.size(), idLess);
+    o.sorted = n;
 }
 
 void GroundingState::normalize(PartSet& ps, int part) {

@@ -53,7 +53,9 @@ void DBDICTIONARY::computeSelectivity(LitInfo const& lit, bool const* solved, un
         }
         computed[p] = 1;
     }
-    seenPairs.clear();
+    // Emptied with its buckets: the pairs of a large predicate would otherwise keep their
+    // bucket array for the rest of the run (counts happen once per predicate, so rarely).
+    decltype(seenPairs)().swap(seenPairs);
 }
 
 void DBDICTIONARY::countAtoms(unsigned p, std::vector<uint32_t> const& ids, uint8_t requiredFlag) {

@@ -208,9 +208,8 @@ int64_t GATOM::TABLE::probe(uint32_t h, unsigned predicate, const TERM* args, si
         if (v == 0) return -1;
         if (uint32_t(v >> 32) != h) continue;
         unsigned i = uint32_t(v) - 1;
-        const ATOM& a = atoms_[i];
-        if (a.getIndex() != predicate || a.isAggregate() || a.getArity() != n) continue;
-        const TERM* b = a.getArgs().data();
+        if (pred_[i] != predicate || arity_[i] != n) continue;   // an aggregate's arity never equals n
+        const TERM* b = this->args(i);
         size_t k = 0;
         while (k < n && args[k] == b[k]) ++k;
         if (k == n) return i;
@@ -225,33 +224,73 @@ int64_t GATOM::TABLE::probe(uint32_t h, const ATOM& a) const {
         uint64_t v = slots_[s];
         if (v == 0) return -1;
         unsigned i = uint32_t(v) - 1;
-        if (uint32_t(v >> 32) == h && (atoms_[i] != a) == 0) return i;
+        if (uint32_t(v >> 32) == h && isAggregate(i) && ((*this)[i] != a) == 0) return i;
     }
 }
 
 void GATOM::TABLE::grow() {
     size_t cap = slots_.empty() ? 1024 : slots_.size() * 2;
+    std::vector<uint64_t>().swap(slots_);   // rebuilt from hashes_: free the old table first
     slots_.assign(cap, 0);
     size_t mask = cap - 1;
-    for (unsigned i = 0; i < atoms_.size(); ++i) {
+    for (unsigned i = 0; i < size(); ++i) {
         size_t s = hashes_[i] & mask;
         while (slots_[s]) s = (s + 1) & mask;
         slots_[s] = uint64_t(hashes_[i]) << 32 | (i + 1);
     }
 }
 
-unsigned GATOM::TABLE::append(ATOM&& a, uint32_t h) {
-    if (frozen) InternalError("freeze violation");
-    if (atoms_.size() >= 0xfffffffeu) InternalError("ground-atom table full");
-    if ((atoms_.size() + 1) * 2 > slots_.size()) grow();
-    unsigned i = static_cast<unsigned>(atoms_.size());
-    atoms_.push_back(std::move(a));
+// Registers index i (already in the per-index arrays) under hash h.
+void GATOM::TABLE::index(uint32_t h, unsigned i) {
     hashes_.push_back(h);
+    if ((size_t(i) + 1) * 2 > slots_.size()) {
+        grow();   // places every index up to i, this one included
+        return;
+    }
     size_t mask = slots_.size() - 1;
     size_t s = h & mask;
     while (slots_[s]) s = (s + 1) & mask;
     slots_[s] = uint64_t(h) << 32 | (i + 1);
+}
+
+unsigned GATOM::TABLE::append(unsigned predicate, const TERM* args, size_t n, uint32_t h) {
+    if (frozen) InternalError("freeze violation");
+    if (pred_.size() >= 0xfffffffeu) InternalError("ground-atom table full");
+    if (n >= AGGREGATE) InternalError("ground atom with too many arguments");
+    if (pages_.empty() || pageUsed_ + n > kPage) {
+        if (pages_.size() >= (size_t(1) << (32 - kPageBits))) InternalError("ground-atom arena full");
+        pages_.push_back(std::make_unique<TERM[]>(std::max<size_t>(n, kPage)));
+        pageUsed_ = 0;
+    }
+    unsigned i = size();
+    off_.push_back(static_cast<uint32_t>((pages_.size() - 1) << kPageBits) + pageUsed_);
+    std::copy(args, args + n, pages_.back().get() + pageUsed_);
+    pageUsed_ = n > kPage ? kPage : pageUsed_ + static_cast<uint32_t>(n);   // a long tuple fills its own page
+    pred_.push_back(predicate);
+    arity_.push_back(static_cast<uint32_t>(n));
+    made_.push_back(0);
+    index(h, i);
     return i;
+}
+
+unsigned GATOM::TABLE::appendAggregate(ATOM&& a, uint32_t h) {
+    if (frozen) InternalError("freeze violation");
+    if (pred_.size() >= 0xfffffffeu) InternalError("ground-atom table full");
+    unsigned i = size();
+    pred_.push_back(a.getIndex());
+    off_.push_back(0);
+    arity_.push_back(AGGREGATE);
+    atoms_.push_back(std::move(a));
+    made_.push_back(static_cast<uint32_t>(atoms_.size()));
+    index(h, i);
+    return i;
+}
+
+const ATOM& GATOM::TABLE::make(unsigned i) const {
+    if (atoms_.size() >= 0xffffffffu) InternalError("ground-atom table full");
+    atoms_.emplace_back(pred_[i], args(i), arity_[i]);
+    made_[i] = static_cast<uint32_t>(atoms_.size());
+    return atoms_.back();
 }
 
 int64_t GATOM::TABLE::find(const ATOM& a) const { return probe(a.hash(), a); }
@@ -265,7 +304,8 @@ unsigned GATOM::TABLE::insert(const ATOM& a, bool* created) {
     int64_t i = probe(h, a);
     if (created) *created = i < 0;
     if (i >= 0) return unsigned(i);
-    return append(ATOM(a), h);
+    if (a.isAggregate()) return appendAggregate(ATOM(a), h);
+    return append(a.getIndex(), a.getArgs().data(), a.getArity(), h);
 }
 
 unsigned GATOM::TABLE::insert(ATOM&& a, bool* created) {
@@ -273,7 +313,8 @@ unsigned GATOM::TABLE::insert(ATOM&& a, bool* created) {
     int64_t i = probe(h, a);
     if (created) *created = i < 0;
     if (i >= 0) return unsigned(i);
-    return append(std::move(a), h);
+    if (a.isAggregate()) return appendAggregate(std::move(a), h);
+    return append(a.getIndex(), a.getArgs().data(), a.getArity(), h);
 }
 
 unsigned GATOM::TABLE::insert(unsigned predicate, const TERM* args, size_t n, bool* created) {
@@ -281,11 +322,17 @@ unsigned GATOM::TABLE::insert(unsigned predicate, const TERM* args, size_t n, bo
     int64_t i = probe(h, predicate, args, n);
     if (created) *created = i < 0;
     if (i >= 0) return unsigned(i);
-    return append(ATOM(predicate, args, n), h);
+    return append(predicate, args, n, h);
 }
 
+// Printed as operator<<(ATOM) prints the atom, but an ordinary atom straight from the table.
 std::ostream& operator<<(std::ostream& os, const GATOM& a) {
-    const ATOM& atom = a.getAtom();
-    if (OptionPrintSATlike && !atom.isAggregate()) return os << a.getIndex();
-    return os << atom;
+    const GATOM::TABLE& t = GATOM::h2iTable;
+    unsigned const i = a.getIndex();
+    if (t.isAggregate(i)) return os << t[i];
+    if (OptionPrintSATlike) return os << i;
+    std::string_view const name = ATOM::Predicates.getItem(t.predicate(i)).view();
+    os.write(name.data(), static_cast<std::streamsize>(name.size()));
+    printArgs(os, t.args(i), t.arity(i));
+    return os;
 }

@@ -153,7 +153,14 @@ const ATOM& getNonAggrAtom(const ATOM& a);
 class GATOM {
 public:
     /// The ground-atom table. Lookups hash the predicate and argument terms
-    /// directly and do not allocate; atoms have stable addresses.
+    /// directly and do not allocate.
+    ///
+    /// An ordinary ground atom is kept compactly: its predicate and the offset
+    /// of its arguments in a paged arena of terms (pages never move, so the
+    /// arena grows without copying). The ATOM of an index is made the first time
+    /// it is asked for and kept from then on, so references to it stay valid;
+    /// most ground atoms are only ever printed or counted, and never need one.
+    /// An aggregate atom cannot be rebuilt from terms and is kept as an ATOM.
     class TABLE {
     public:
         /// Index of an equal atom, or -1 when there is none.
@@ -165,16 +172,36 @@ public:
         unsigned insert(ATOM&& a, bool* created = nullptr);
         unsigned insert(unsigned predicate, const TERM* args, size_t n, bool* created = nullptr);
 
-        const ATOM& operator[](unsigned i) const { return atoms_[i]; }
-        unsigned size() const { return static_cast<unsigned>(atoms_.size()); }
+        /// The atom of index i (made on first use, then stable).
+        const ATOM& operator[](unsigned i) const { return made_[i] ? atoms_[made_[i] - 1] : make(i); }
+        unsigned size() const { return static_cast<unsigned>(pred_.size()); }
+
+        /// Parts of atom i read without making its ATOM.
+        unsigned predicate(unsigned i) const { return pred_[i]; }
+        bool isAggregate(unsigned i) const { return arity_[i] == AGGREGATE; }
+        /// The arguments of an ordinary atom (precondition: !isAggregate(i)).
+        const TERM* args(unsigned i) const { return pages_[off_[i] >> kPageBits].get() + (off_[i] & (kPage - 1)); }
+        size_t arity(unsigned i) const { return arity_[i]; }
 
     private:
+        static constexpr uint32_t AGGREGATE = ~0u;   // arity_ of an aggregate atom
+        static constexpr uint32_t kPageBits = 16, kPage = 1u << kPageBits;
+
         int64_t probe(uint32_t h, unsigned predicate, const TERM* args, size_t n) const;
         int64_t probe(uint32_t h, const ATOM& a) const;
-        unsigned append(ATOM&& a, uint32_t h);
+        unsigned append(unsigned predicate, const TERM* args, size_t n, uint32_t h);
+        unsigned appendAggregate(ATOM&& a, uint32_t h);
+        void index(uint32_t h, unsigned i);
+        const ATOM& make(unsigned i) const;
         void grow();
 
-        std::deque<ATOM> atoms_;          // index -> atom
+        std::vector<uint32_t> pred_;      // index -> predicate
+        std::vector<uint32_t> off_;       // index -> offset of the arguments in the pages
+        std::vector<uint32_t> arity_;     // index -> number of arguments, AGGREGATE for an aggregate
+        std::vector<std::unique_ptr<TERM[]>> pages_;
+        uint32_t pageUsed_ = kPage;       // terms used in the last page
+        mutable std::vector<uint32_t> made_;   // index -> 1 + place of its ATOM in atoms_, 0 none yet
+        mutable std::deque<ATOM> atoms_;       // the ATOMs made so far and the aggregate atoms
         std::vector<uint32_t> hashes_;    // index -> hash of the atom
         std::vector<uint64_t> slots_;     // open addressing: hash << 32 | (index + 1); 0 free
     };
@@ -192,8 +219,8 @@ public:
 
     unsigned getIndex() const { return index_; }
     const ATOM& getAtom() const { return h2iTable[index_]; }
-    unsigned getPredIndex() const { return getAtom().getIndex(); }
-    bool isAggregate() const { return getAtom().isAggregate(); }
+    unsigned getPredIndex() const { return h2iTable.predicate(index_); }
+    bool isAggregate() const { return h2iTable.isAggregate(index_); }
     /// Number of ground atoms created so far.
     static unsigned count() { return h2iTable.size(); }
 

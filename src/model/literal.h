@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -61,8 +62,8 @@ public:
     }
     /// Sets the separator to the first negative literal (or the size) and returns it.
     size_t compute_separator() {
-        separator_ = size_t(std::find_if(literals_.begin(), literals_.end(),
-                                         [](const L& l) { return l.isNegative(); }) - literals_.begin());
+        separator_ = uint32_t(std::find_if(literals_.begin(), literals_.end(),
+                                           [](const L& l) { return l.isNegative(); }) - literals_.begin());
         return separator_;
     }
     /// Position of an equal literal, searched among the literals of its sign;
@@ -127,7 +128,9 @@ public:
 
 private:
     std::vector<L> literals_;
-    size_t separator_ = 0;
+    // 32 bits: a ground constraint's counters then fill the rest of its word, which matters
+    // with hundreds of thousands of them.
+    uint32_t separator_ = 0;
 };
 
 class AGGREGATEATOM;

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -46,34 +45,39 @@ public:
     TRULE() = default;
     /// Deep copies of head and body; an absent part stays absent.
     TRULE(const TDISJUNCTION<A>* head, const TCONJUNCTION<L>* body) { init(head, body); }
-    explicit TRULE(TDISJUNCTION<A>&& head) : head_(std::move(head)) {}
-    TRULE(TDISJUNCTION<A>&& head, TCONJUNCTION<L>&& body) : head_(std::move(head)), body_(std::move(body)) {}
+    explicit TRULE(TDISJUNCTION<A>&& head) : hasHead_(true), head_(std::move(head)) {}
+    TRULE(TDISJUNCTION<A>&& head, TCONJUNCTION<L>&& body)
+        : hasHead_(true), hasBody_(true), head_(std::move(head)), body_(std::move(body)) {}
 
     /// Fills the rule with copies of head and body (either may be null).
     void init(const TDISJUNCTION<A>* head, const TCONJUNCTION<L>* body) {
-        if (head) head_.emplace(*head); else head_.reset();
-        if (body) { body_.emplace(*body); body_->compute_separator(); } else body_.reset();
+        if (head) setHead(TDISJUNCTION<A>(*head)); else removeHead();
+        if (body) { setBody(TCONJUNCTION<L>(*body)); body_.compute_separator(); } else removeBody();
     }
     /// Frees head and body.
-    void erase() { head_.reset(); body_.reset(); }
+    void erase() { removeHead(); removeBody(); }
 
-    const TDISJUNCTION<A>* getHead() const { return head_ ? &*head_ : nullptr; }
-    TDISJUNCTION<A>* getHead() { return head_ ? &*head_ : nullptr; }
-    const TCONJUNCTION<L>* getBody() const { return body_ ? &*body_ : nullptr; }
-    TCONJUNCTION<L>* getBody() { return body_ ? &*body_ : nullptr; }
-    bool hasHead() const { return head_.has_value(); }
-    bool hasBody() const { return body_.has_value(); }
-    void setHead(TDISJUNCTION<A>&& head) { head_.emplace(std::move(head)); }
-    void setBody(TCONJUNCTION<L>&& body) { body_.emplace(std::move(body)); }
-    void removeBody() { body_.reset(); }
-    void removeHead() { head_.reset(); }
+    const TDISJUNCTION<A>* getHead() const { return hasHead_ ? &head_ : nullptr; }
+    TDISJUNCTION<A>* getHead() { return hasHead_ ? &head_ : nullptr; }
+    const TCONJUNCTION<L>* getBody() const { return hasBody_ ? &body_ : nullptr; }
+    TCONJUNCTION<L>* getBody() { return hasBody_ ? &body_ : nullptr; }
+    bool hasHead() const { return hasHead_; }
+    bool hasBody() const { return hasBody_; }
+    void setHead(TDISJUNCTION<A>&& head) { head_ = std::move(head); hasHead_ = true; }
+    void setBody(TCONJUNCTION<L>&& body) { body_ = std::move(body); hasBody_ = true; }
+    void removeBody() { body_ = TCONJUNCTION<L>(); hasBody_ = false; }
+    void removeHead() { head_ = TDISJUNCTION<A>(); hasHead_ = false; }
     /// A head and no body.
-    bool isFact() const { return head_.has_value() && !body_.has_value(); }
-    bool isDisjunctive() const { return head_ && head_->size() > 1; }
+    bool isFact() const { return hasHead_ && !hasBody_; }
+    bool isDisjunctive() const { return hasHead_ && head_.size() > 1; }
 
 private:
-    std::optional<TDISJUNCTION<A>> head_;
-    std::optional<TCONJUNCTION<L>> body_;
+    // Presence flags instead of two std::optional: they fill the padding after the ground
+    // counters, so a ground rule takes 96 bytes instead of 112. An absent part is empty.
+    bool hasHead_ = false;
+    bool hasBody_ = false;
+    TDISJUNCTION<A> head_;
+    TCONJUNCTION<L> body_;
 };
 
 /// Extra state of a constraint: the internal flag (non-ground) or the model
@@ -167,3 +171,5 @@ static_assert(std::is_nothrow_move_constructible_v<RULE> && std::is_nothrow_move
 static_assert(std::is_nothrow_move_constructible_v<CONSTRAINT> && std::is_nothrow_move_constructible_v<GCONSTRAINT>);
 static_assert(std::is_nothrow_move_constructible_v<WEAKCONSTRAINT> &&
               std::is_nothrow_move_constructible_v<GWEAKCONSTRAINT>);
+// The ground program's per-rule footprint (hundreds of thousands of rules in large groundings).
+static_assert(sizeof(GRULE) <= 96 && sizeof(GCONSTRAINT) <= 40);

@@ -148,6 +148,38 @@ TEST(ModelAtom, GroundAtomsAreInternedOnce) {
     EXPECT_EQ(str(g1), "mt_gatom(mt_ga,7)");
 }
 
+TEST(ModelAtom, GroundAtomsKeepTheirArgumentsAcrossArenaPages) {
+    // Atoms printed straight from the table and through their ATOM (made on request) agree;
+    // a tuple longer than an arena page gets a page of its own, and the atoms after it
+    // (and a propositional one) are unharmed.
+    std::vector<TERM> longArgs;
+    for (int i = 0; i < 70000; ++i) longArgs.push_back(n(i));
+    unsigned const pl = ATOM::Predicates.add("mt_long", 70000, T::PRED_IDB).first;
+    unsigned const ps = ATOM::Predicates.add("mt_short", 2, T::PRED_IDB).first;
+    unsigned const pp = ATOM::Predicates.add("mt_prop", 0, T::PRED_IDB).first;
+    std::vector<GATOM> shortAtoms;
+    for (int i = 0; i < 40000; ++i) {
+        TERM t[2] = {s("mt_sh"), n(i)};
+        shortAtoms.emplace_back(ps, t, 2);
+        if (i == 20000) {
+            GATOM g(pl, longArgs.data(), longArgs.size());
+            EXPECT_EQ(g.getAtom().getArgs(), longArgs);
+            EXPECT_EQ(GATOM(pl, longArgs.data(), longArgs.size()), g);
+        }
+    }
+    GATOM prop(pp, nullptr, 0);
+    EXPECT_EQ(str(prop), "mt_prop");
+    EXPECT_TRUE(prop.getAtom().isPropositional());
+    for (int i : {0, 19999, 20000, 20001, 39999}) {
+        GATOM const g = shortAtoms[std::size_t(i)];
+        std::string const text = "mt_short(mt_sh," + std::to_string(i) + ")";
+        EXPECT_EQ(str(g), text);
+        EXPECT_EQ(str(g.getAtom()), text);
+        EXPECT_EQ(g.getPredIndex(), ps);
+        EXPECT_FALSE(g.isAggregate());
+    }
+}
+
 TEST(ModelAtomDeathTest, FrozenTableRefusesNewAtoms) {
     std::vector<TERM> v = args({s("mt_frozen")});
     ATOM a("mt_frz", &v, T::PRED_IDB);
