@@ -163,38 +163,43 @@ bool MODEL_GENERATOR::aggregateTransition(unsigned a, GINTERPRET& g, bool mustBe
     return aggregateOccurrences.empty(a) || PropagateInAggregate(a, g, mustBeTrue);
 }
 
-// The sweep runs for every false atom over all its constraints (about a hundred in queens).
-// A two-literal constraint is satisfied before exactly when its partner literal is false by a
-// processed transition; the others are marked branch-free: every constraint number is written
-// to the trail's free room and the room taken only when the constraint was not satisfied
-// before. A constraint counts for the duplicates it stands for.
+// The sweep runs for every false atom over all its constraints (about a hundred in queens),
+// over the sweep arrangement of the list. A two-literal constraint is satisfied before exactly
+// when its partner literal is false by a processed transition: those entries are only counted,
+// one sequential run with nothing else to do, and skipped where nothing is measured. The others are marked branch-free: every
+// constraint number is written to the trail's free room and the room taken only when the
+// constraint was not satisfied before. A constraint counts for the duplicates it stands for.
 void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& constraints,
                                          OccurrenceList const& weakConstraints) {
     std::size_t i = constraints.offsets[a];
     std::size_t const e = constraints.offsets[a + 1];
     if (i != e) {
-        std::uint32_t* out = core_.satisfyRoom(e - i);
-        std::uint32_t const* const items = constraints.items.data();
-        std::uint32_t const* const partners = constraints.partners.data();
-        std::uint32_t const* const weight = constraintWeight.data();
-        std::uint8_t* const satisfied = core_.satisfiedMarks();
-        std::uint8_t const* const processed = core_.processedMarks();
+        OccurrenceList::SweepEntry const* const sweep = constraints.sweep.data();
+        std::size_t const pairsEnd = i + constraints.pairCount[a];
         long long n = 0;
-        for (; i != e; ++i) {
-            std::uint32_t const c = items[i];
-            std::uint32_t const partner = partners[i];
-            if (partner != NO_PARTNER) {
+        if (measuring_) {
+            std::uint8_t const* const processed = core_.processedMarks();
+#pragma GCC unroll 4
+            for (; i != pairsEnd; ++i) {
+                std::uint32_t const partner = sweep[i].key;
                 std::uint32_t const open = processed[partner >> 1] != 1 + (partner & 1);
-                n += weight[c] & (0u - open);
-                continue;
+                n += sweep[i].weight & (0u - open);
             }
-            unsigned const fresh = satisfied[c] ^ 1u;
-            *out = c;
-            out += fresh;
-            n += fresh * weight[c];
-            satisfied[c] = 1;
         }
-        core_.commitSatisfied(out);
+        i = pairsEnd;
+        if (i != e) {
+            std::uint32_t* out = core_.satisfyRoom(e - i);
+            std::uint8_t* const satisfied = core_.satisfiedMarks();
+            for (; i != e; ++i) {
+                std::uint32_t const c = sweep[i].key;
+                unsigned const fresh = satisfied[c] ^ 1u;
+                *out = c;
+                out += fresh;
+                n += fresh * sweep[i].weight;
+                satisfied[c] = 1;
+            }
+            core_.commitSatisfied(out);
+        }
         counters.satisfiedRules += n;
         counters.satisfiedClosed += n;
     }

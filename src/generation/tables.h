@@ -49,6 +49,17 @@ struct OccurrenceList {
     // different atoms, the other literal (atom * 2 + 1 when negative); NO_PARTNER else.
     std::vector<std::uint32_t> partners;
     static constexpr std::uint32_t NO_PARTNER = 0xffffffffu;
+    // Constraint lists only: the same entries of each atom arranged for the sweep that counts
+    // and marks the constraints of a false literal, where the order of the entries matters to
+    // nobody. Atom a's entries [offsets[a], offsets[a+1]) hold first its two-literal ones as
+    // (partner literal, weight), up to offsets[a] + pairCount[a], then the others as
+    // (constraint, weight), each part in list order.
+    struct SweepEntry {
+        std::uint32_t key;
+        std::uint32_t weight;
+    };
+    std::vector<SweepEntry> sweep;
+    std::vector<std::uint32_t> pairCount;
 
     std::uint32_t const* begin(unsigned a) const { return items.data() + offsets[a]; }
     std::uint32_t const* end(unsigned a) const { return items.data() + offsets[a + 1]; }
@@ -56,5 +67,12 @@ struct OccurrenceList {
         return begin(a) + (prefix.empty() ? 0 : prefix[a]);
     }
     bool empty(unsigned a) const { return offsets[a] == offsets[a + 1]; }
-    void clear() { offsets.clear(); items.clear(); prefix.clear(); partners.clear(); }
+    void clear() {
+        offsets.clear();
+        items.clear();
+        prefix.clear();
+        partners.clear();
+        sweep.clear();
+        pairCount.clear();
+    }
 };
