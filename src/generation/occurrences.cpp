@@ -206,14 +206,20 @@ void MODEL_GENERATOR::findPartners(OccurrenceList& list) {
             list.partners[i] = literalAtoms[other] * 2 + (other >= s.posEnd ? 1u : 0u);
         }
     list.sweep.resize(list.items.size());
-    list.pairCount.assign(n, 0);
+    list.pairCount.assign(n, OccurrenceList::PairCount{0, 0});
     for (unsigned a = 0; a < n; ++a) {
         std::size_t const b = list.offsets[a], e = list.offsets[a + 1];
         std::size_t out = b;
-        for (std::size_t i = b; i < e; ++i)
-            if (list.partners[i] != NO_PARTNER)
-                list.sweep[out++] = {list.partners[i], constraintWeight[list.items[i]]};
-        list.pairCount[a] = static_cast<std::uint32_t>(out - b);
+        for (std::uint32_t negative = 0; negative < 2; ++negative) {
+            std::size_t const from = out;
+            for (std::size_t i = b; i < e; ++i) {
+                std::uint32_t const p = list.partners[i];
+                if (p != NO_PARTNER && (p & 1) == negative)
+                    list.sweep[out++] = {p >> 1, constraintWeight[list.items[i]]};
+            }
+            std::uint32_t const k = static_cast<std::uint32_t>(out - from);
+            (negative ? list.pairCount[a].negative : list.pairCount[a].positive) = k;
+        }
         for (std::size_t i = b; i < e; ++i)
             if (list.partners[i] == NO_PARTNER)
                 list.sweep[out++] = {list.items[i], constraintWeight[list.items[i]]};

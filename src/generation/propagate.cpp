@@ -175,18 +175,20 @@ void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& const
     std::size_t const e = constraints.offsets[a + 1];
     if (i != e) {
         OccurrenceList::SweepEntry const* const sweep = constraints.sweep.data();
-        std::size_t const pairsEnd = i + constraints.pairCount[a];
+        OccurrenceList::PairCount const pairs = constraints.pairCount[a];
         long long n = 0;
         if (measuring_) {
+            // Open unless the partner atom had the transition that made its literal false.
             std::uint8_t const* const processed = core_.processedMarks();
+            auto count = [&](std::size_t from, std::size_t to, std::uint8_t closed) {
 #pragma GCC unroll 4
-            for (; i != pairsEnd; ++i) {
-                std::uint32_t const partner = sweep[i].key;
-                std::uint32_t const open = processed[partner >> 1] != 1 + (partner & 1);
-                n += sweep[i].weight & (0u - open);
-            }
+                for (std::size_t k = from; k != to; ++k)
+                    n += sweep[k].weight & (0u - std::uint32_t(processed[sweep[k].key] != closed));
+            };
+            count(i, i + pairs.positive, PROCESSED_FALSE);
+            count(i + pairs.positive, i + pairs.positive + pairs.negative, PROCESSED_TRUE);
         }
-        i = pairsEnd;
+        i += std::size_t(pairs.positive) + pairs.negative;
         if (i != e) {
             std::uint32_t* out = core_.satisfyRoom(e - i);
             std::uint8_t* const satisfied = core_.satisfiedMarks();
@@ -214,9 +216,12 @@ void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& const
 bool MODEL_GENERATOR::constraintLiteralsTrue(unsigned a, OccurrenceList const& constraints,
                                              OccurrenceList const& weakConstraints,
                                              std::uint32_t ConstraintState::*open, GINTERPRET& g) {
+    // The lists stay in place during propagation: their arrays are read through locals, which
+    // the stores of the steps cannot be taken to change.
+    std::uint32_t const* const items = constraints.items.data();
+    std::uint32_t const* const partners = constraints.partners.data();
     for (std::size_t i = constraints.offsets[a], e = constraints.offsets[a + 1]; i != e; ++i) {
-        std::uint32_t const ci = constraints.items[i];
-        std::uint32_t const partner = constraints.partners[i];
+        std::uint32_t const partner = partners[i];
         if (partner != NO_PARTNER) {
             if (core_.partnerFalse(partner)) continue;
             if (core_.partnerTrue(partner)) return false;
@@ -225,6 +230,7 @@ bool MODEL_GENERATOR::constraintLiteralsTrue(unsigned a, OccurrenceList const& c
                 core_.assign(b, static_cast<TruthValue>((partner & 1) ? MBT : FALSE_V));
             continue;
         }
+        std::uint32_t const ci = items[i];
         if (core_.satisfied(ci)) continue;
         ConstraintState& c = constraintStates[ci];
         core_.set(c.*open, c.*open - 1);

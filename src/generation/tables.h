@@ -52,14 +52,18 @@ struct OccurrenceList {
     // Constraint lists only: the same entries of each atom arranged for the sweep that counts
     // and marks the constraints of a false literal, where the order of the entries matters to
     // nobody. Atom a's entries [offsets[a], offsets[a+1]) hold first its two-literal ones as
-    // (partner literal, weight), up to offsets[a] + pairCount[a], then the others as
-    // (constraint, weight), each part in list order.
+    // (partner atom, weight), those with a positive partner literal first (pairCount[a].positive
+    // of them, then pairCount[a].negative), then the others as (constraint, weight); each part
+    // in list order.
     struct SweepEntry {
         std::uint32_t key;
         std::uint32_t weight;
     };
+    struct PairCount {
+        std::uint32_t positive, negative;
+    };
     std::vector<SweepEntry> sweep;
-    std::vector<std::uint32_t> pairCount;
+    std::vector<PairCount> pairCount;
 
     std::uint32_t const* begin(unsigned a) const { return items.data() + offsets[a]; }
     std::uint32_t const* end(unsigned a) const { return items.data() + offsets[a + 1]; }
