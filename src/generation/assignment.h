@@ -139,14 +139,18 @@ public:
     void unroll(unsigned L, F clear) {
         if (static_cast<long long>(L) >= level_) return;
         std::size_t const keep = starts_[L + 1];
-        while (size_ > keep) clear(items_[--size_]);
+        std::uint32_t const* const items = items_.get();
+        for (std::size_t i = size_; i > keep;) clear(items[--i]);
+        size_ = keep;
         starts_.resize(std::size_t(L) + 1);
         level_ = L;
     }
     // Clears every recorded mark, newest first; the trail is then empty at level -1.
     template <class F>
     void restore(F clear) {
-        while (size_ > 0) clear(items_[--size_]);
+        std::uint32_t const* const items = items_.get();
+        for (std::size_t i = size_; i > 0;) clear(items[--i]);
+        size_ = 0;
         starts_.clear();
         level_ = -1;
     }

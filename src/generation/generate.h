@@ -176,6 +176,10 @@ private:
     unsigned aggregateFunctionCount;
 
     HeuristicCounters counters, lookaheadCounters, complementCounters;
+    // Set while a lookahead propagates: the counts of `counters` are read only after a
+    // lookahead (which resets them first), so work that only feeds those counts is skipped
+    // while it is clear.
+    bool measuring_ = false;
     std::vector<unsigned> heuristicSequence, combinationSequence;
 
     TIMER initTimer, wellFoundedTimer, depgraphTimer;

@@ -105,7 +105,9 @@ bool MODEL_GENERATOR::Lookahead(unsigned a, bool assumeFalse, bool assumeTrue, G
     if (assumeFalse) core_.assign(a, FALSE);
     else if (assumeTrue) core_.assign(a, static_cast<TruthValue>(TRUE_UNDEF));
     else core_.assign(a, MUST_BE_TRUE);
+    measuring_ = true;
     bool const ok = Propagate(g);
+    measuring_ = false;
     if (counters.cost)  // the exact cost after propagation
         for (unsigned i = 0; i < counters.cost->getLevels() && i < currentCost_.size(); ++i)
             counters.cost->setValue(i, currentCost_[i]);

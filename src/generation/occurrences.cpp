@@ -194,8 +194,8 @@ bool MODEL_GENERATOR::initialiseLinearDataStructures(GINTERPRET& g) {
 void MODEL_GENERATOR::findPartners(OccurrenceList& list) {
     unsigned const n = GINTERPRET::SIZE;
     list.partners.assign(list.items.size(), NO_PARTNER);
-    if (n > 0x7fffffffu) return;  // literal codes need one bit more than atom numbers
-    for (unsigned a = 0; a < n; ++a)
+    // Literal codes need one bit more than atom numbers: beyond that, no entry has a partner.
+    for (unsigned a = 0; a < n && n <= 0x7fffffffu; ++a)
         for (std::size_t i = list.offsets[a]; i < list.offsets[a + 1]; ++i) {
             Shape const& s = constraintShapes[list.items[i]];
             if (s.end - s.headEnd != 2) continue;
@@ -205,6 +205,25 @@ void MODEL_GENERATOR::findPartners(OccurrenceList& list) {
             std::uint32_t const other = first == a ? s.headEnd + 1 : s.headEnd;
             list.partners[i] = literalAtoms[other] * 2 + (other >= s.posEnd ? 1u : 0u);
         }
+    list.sweep.resize(list.items.size());
+    list.pairCount.assign(n, OccurrenceList::PairCount{0, 0});
+    for (unsigned a = 0; a < n; ++a) {
+        std::size_t const b = list.offsets[a], e = list.offsets[a + 1];
+        std::size_t out = b;
+        for (std::uint32_t negative = 0; negative < 2; ++negative) {
+            std::size_t const from = out;
+            for (std::size_t i = b; i < e; ++i) {
+                std::uint32_t const p = list.partners[i];
+                if (p != NO_PARTNER && (p & 1) == negative)
+                    list.sweep[out++] = {p >> 1, constraintWeight[list.items[i]]};
+            }
+            std::uint32_t const k = static_cast<std::uint32_t>(out - from);
+            (negative ? list.pairCount[a].negative : list.pairCount[a].positive) = k;
+        }
+        for (std::size_t i = b; i < e; ++i)
+            if (list.partners[i] == NO_PARTNER)
+                list.sweep[out++] = {list.items[i], constraintWeight[list.items[i]]};
+    }
 }
 
 // Moves to the front of each atom's head and positive-body list the rules with a head atom
@@ -353,5 +372,8 @@ void MODEL_GENERATOR::freeLinearDataStructures() {
         l->clear();
         l->offsets.shrink_to_fit();
         l->items.shrink_to_fit();
+        l->partners.shrink_to_fit();
+        l->sweep.shrink_to_fit();
+        l->pairCount.shrink_to_fit();
     }
 }

@@ -163,38 +163,45 @@ bool MODEL_GENERATOR::aggregateTransition(unsigned a, GINTERPRET& g, bool mustBe
     return aggregateOccurrences.empty(a) || PropagateInAggregate(a, g, mustBeTrue);
 }
 
-// The sweep runs for every false atom over all its constraints (about a hundred in queens).
-// A two-literal constraint is satisfied before exactly when its partner literal is false by a
-// processed transition; the others are marked branch-free: every constraint number is written
-// to the trail's free room and the room taken only when the constraint was not satisfied
-// before. A constraint counts for the duplicates it stands for.
+// The sweep runs for every false atom over all its constraints (about a hundred in queens),
+// over the sweep arrangement of the list. A two-literal constraint is satisfied before exactly
+// when its partner literal is false by a processed transition: those entries are only counted,
+// one sequential run with nothing else to do, and skipped where nothing is measured. The others are marked branch-free: every
+// constraint number is written to the trail's free room and the room taken only when the
+// constraint was not satisfied before. A constraint counts for the duplicates it stands for.
 void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& constraints,
                                          OccurrenceList const& weakConstraints) {
     std::size_t i = constraints.offsets[a];
     std::size_t const e = constraints.offsets[a + 1];
     if (i != e) {
-        std::uint32_t* out = core_.satisfyRoom(e - i);
-        std::uint32_t const* const items = constraints.items.data();
-        std::uint32_t const* const partners = constraints.partners.data();
-        std::uint32_t const* const weight = constraintWeight.data();
-        std::uint8_t* const satisfied = core_.satisfiedMarks();
-        std::uint8_t const* const processed = core_.processedMarks();
+        OccurrenceList::SweepEntry const* const sweep = constraints.sweep.data();
+        OccurrenceList::PairCount const pairs = constraints.pairCount[a];
         long long n = 0;
-        for (; i != e; ++i) {
-            std::uint32_t const c = items[i];
-            std::uint32_t const partner = partners[i];
-            if (partner != NO_PARTNER) {
-                std::uint32_t const open = processed[partner >> 1] != 1 + (partner & 1);
-                n += weight[c] & (0u - open);
-                continue;
-            }
-            unsigned const fresh = satisfied[c] ^ 1u;
-            *out = c;
-            out += fresh;
-            n += fresh * weight[c];
-            satisfied[c] = 1;
+        if (measuring_) {
+            // Open unless the partner atom had the transition that made its literal false.
+            std::uint8_t const* const processed = core_.processedMarks();
+            auto count = [&](std::size_t from, std::size_t to, std::uint8_t closed) {
+#pragma GCC unroll 4
+                for (std::size_t k = from; k != to; ++k)
+                    n += sweep[k].weight & (0u - std::uint32_t(processed[sweep[k].key] != closed));
+            };
+            count(i, i + pairs.positive, PROCESSED_FALSE);
+            count(i + pairs.positive, i + pairs.positive + pairs.negative, PROCESSED_TRUE);
         }
-        core_.commitSatisfied(out);
+        i += std::size_t(pairs.positive) + pairs.negative;
+        if (i != e) {
+            std::uint32_t* out = core_.satisfyRoom(e - i);
+            std::uint8_t* const satisfied = core_.satisfiedMarks();
+            for (; i != e; ++i) {
+                std::uint32_t const c = sweep[i].key;
+                unsigned const fresh = satisfied[c] ^ 1u;
+                *out = c;
+                out += fresh;
+                n += fresh * sweep[i].weight;
+                satisfied[c] = 1;
+            }
+            core_.commitSatisfied(out);
+        }
         counters.satisfiedRules += n;
         counters.satisfiedClosed += n;
     }
@@ -209,9 +216,12 @@ void MODEL_GENERATOR::satisfyConstraints(unsigned a, OccurrenceList const& const
 bool MODEL_GENERATOR::constraintLiteralsTrue(unsigned a, OccurrenceList const& constraints,
                                              OccurrenceList const& weakConstraints,
                                              std::uint32_t ConstraintState::*open, GINTERPRET& g) {
+    // The lists stay in place during propagation: their arrays are read through locals, which
+    // the stores of the steps cannot be taken to change.
+    std::uint32_t const* const items = constraints.items.data();
+    std::uint32_t const* const partners = constraints.partners.data();
     for (std::size_t i = constraints.offsets[a], e = constraints.offsets[a + 1]; i != e; ++i) {
-        std::uint32_t const ci = constraints.items[i];
-        std::uint32_t const partner = constraints.partners[i];
+        std::uint32_t const partner = partners[i];
         if (partner != NO_PARTNER) {
             if (core_.partnerFalse(partner)) continue;
             if (core_.partnerTrue(partner)) return false;
@@ -220,6 +230,7 @@ bool MODEL_GENERATOR::constraintLiteralsTrue(unsigned a, OccurrenceList const& c
                 core_.assign(b, static_cast<TruthValue>((partner & 1) ? MBT : FALSE_V));
             continue;
         }
+        std::uint32_t const ci = items[i];
         if (core_.satisfied(ci)) continue;
         ConstraintState& c = constraintStates[ci];
         core_.set(c.*open, c.*open - 1);

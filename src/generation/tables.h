@@ -49,6 +49,21 @@ struct OccurrenceList {
     // different atoms, the other literal (atom * 2 + 1 when negative); NO_PARTNER else.
     std::vector<std::uint32_t> partners;
     static constexpr std::uint32_t NO_PARTNER = 0xffffffffu;
+    // Constraint lists only: the same entries of each atom arranged for the sweep that counts
+    // and marks the constraints of a false literal, where the order of the entries matters to
+    // nobody. Atom a's entries [offsets[a], offsets[a+1]) hold first its two-literal ones as
+    // (partner atom, weight), those with a positive partner literal first (pairCount[a].positive
+    // of them, then pairCount[a].negative), then the others as (constraint, weight); each part
+    // in list order.
+    struct SweepEntry {
+        std::uint32_t key;
+        std::uint32_t weight;
+    };
+    struct PairCount {
+        std::uint32_t positive, negative;
+    };
+    std::vector<SweepEntry> sweep;
+    std::vector<PairCount> pairCount;
 
     std::uint32_t const* begin(unsigned a) const { return items.data() + offsets[a]; }
     std::uint32_t const* end(unsigned a) const { return items.data() + offsets[a + 1]; }
@@ -56,5 +71,12 @@ struct OccurrenceList {
         return begin(a) + (prefix.empty() ? 0 : prefix[a]);
     }
     bool empty(unsigned a) const { return offsets[a] == offsets[a + 1]; }
-    void clear() { offsets.clear(); items.clear(); prefix.clear(); partners.clear(); }
+    void clear() {
+        offsets.clear();
+        items.clear();
+        prefix.clear();
+        partners.clear();
+        sweep.clear();
+        pairCount.clear();
+    }
 };

@@ -66,13 +66,21 @@ public:
     size_t logMark() const { return log_.size(); }
     /// Restores the values logged after `mark`, newest first, and drops them.
     void undoTo(size_t mark) {
-        while (log_.size() > mark) {
-            const LOGENTRY& e = log_.back();
-            TruthValue& slot = values_[e.first];
-            mbt_ += (e.second == MUST_BE_TRUE) - (slot == MUST_BE_TRUE);
+        // Locals for the count and the arrays: the value stores cannot then be taken to
+        // change them, and the log is cut once.
+        size_t n = log_.size();
+        if (n <= mark) return;
+        const LOGENTRY* const log = log_.data();
+        TruthValue* const values = values_.data();
+        unsigned mbt = mbt_;
+        while (n > mark) {
+            const LOGENTRY& e = log[--n];
+            TruthValue& slot = values[e.first];
+            mbt += (e.second == MUST_BE_TRUE) - (slot == MUST_BE_TRUE);
             slot = e.second;
-            log_.pop_back();
         }
+        mbt_ = mbt;
+        log_.resize(mark);
     }
     void clearLog() { log_.clear(); }
 
