@@ -66,7 +66,10 @@ def instances(quick):
     out = []
     for nodes in ([100] if quick else [100, 200, 300]):
         out.append((f'3col-{nodes}-n1', colouring(nodes, 4, nodes), ['-n=1'], ['1']))
-    for n in ([8] if quick else [8, 12, 16, 20]):
+    if not quick:
+        # A larger random graph, average degree 4.4, near the colourability threshold.
+        out.append(('3col-600-d4.4-n1', colouring(600, 4.4, 600), ['-n=1'], ['1']))
+    for n in ([8] if quick else [8, 12, 16, 20, 24]):
         out.append((f'queens-{n}-n1', queens(n), ['-n=1'], ['1']))
     for nodes in ([10] if quick else [10, 20, 30]):
         out.append((f'ham-{nodes}-n1', hamiltonian(nodes, 3, nodes), ['-n=1'], ['1']))
