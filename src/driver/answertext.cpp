@@ -35,12 +35,17 @@ std::streamsize TextBuffer::Sink::xsputn(const char* s, std::streamsize n) {
 
 namespace {
 
-// The answer-set text of one atom: without its object identifier when objects exist.
-void writeAtom(std::ostream& os, const ATOM& a) {
+// The answer-set text of ground atom i: without its object identifier when objects exist.
+// An ordinary atom prints straight from the ground-atom table, so printing makes no ATOM of
+// it (the table keeps most atoms without one); the other cases print through the ATOM.
+void writeAtom(std::ostream& os, unsigned i) {
+    const GATOM::TABLE& t = GATOM::h2iTable;
     if (ObjectsExist)
-        a.printWithoutObjectID(os);
+        t[i].printWithoutObjectID(os);
+    else if (t.isAggregate(i) || OptionPrintSATlike)  // the table's own printer writes indices then
+        os << t[i];
     else
-        os << a;
+        os << GATOM(i);
 }
 
 // Writes the shown atoms of `set`; `printed` says whether an atom of this answer set is
@@ -72,13 +77,13 @@ void AnswerSetText::formCommon(const INTERPRET* I) {
 }
 
 AnswerSetText::Span AnswerSetText::form(unsigned atom) {
-    const ATOM& a = GATOM::h2iTable[atom];
-    if (a.getPredItem().isCensored()) return {0, kHidden};
+    const GATOM::TABLE& t = GATOM::h2iTable;
+    if (ATOM::Predicates.getItem(t.predicate(atom)).isCensored()) return {0, kHidden};
     // An aggregate atom's text is its ground set: not kept, as it is rarely shown.
-    if (a.isAggregate()) return {0, kDirect};
+    if (t.isAggregate(atom)) return {0, kDirect};
     const size_t start = arena_.size();
     arena_.append(", ", 2);
-    writeAtom(arena_.stream(), a);
+    writeAtom(arena_.stream(), atom);
     const size_t length = arena_.size() - start;
     if (start > UINT32_MAX || length >= kDirect) {
         arena_.truncate(start);
@@ -103,7 +108,7 @@ void AnswerSetText::write(TextBuffer& out, const INTERPRET* I, const GINTERPRET*
             if (s.length == kHidden) continue;
             if (s.length == kDirect) {
                 if (printed) out.append(", ", 2);
-                writeAtom(out.stream(), GATOM::h2iTable[i]);
+                writeAtom(out.stream(), i);
             } else {
                 // The kept text starts with ", ": the first atom of the answer set leaves it out.
                 const size_t skip = printed ? 0 : 2;
