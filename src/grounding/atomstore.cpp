@@ -32,15 +32,8 @@ RawTerm* AtomStore::place(uint32_t n) {
         std::cerr << "Error: atoms with more than 65535 arguments are not supported." << std::endl;
         SafeExit(1);
     }
-    if (pageUsed_ + n > kPage || pages_.empty()) {
-        if (pages_.size() >= (std::size_t(1) << (32 - kPageBits))) InternalError("ground tuple arena full");
-        pages_.push_back(std::make_unique<RawTerm[]>(std::max(n, kPage)));
-        pageUsed_ = 0;
-    }
-    off_.push_back(static_cast<uint32_t>((pages_.size() - 1) << kPageBits) + pageUsed_);
-    RawTerm* at = pages_.back().get() + pageUsed_;
-    pageUsed_ = n > kPage ? kPage : pageUsed_ + n;
-    return at;
+    off_.push_back(terms_.place(n));
+    return terms_.at(off_.back());
 }
 
 void AtomStore::renumberEpochs() {

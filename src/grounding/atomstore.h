@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "model/term.h"
+#include "model/termarena.h"
 
 namespace grounding {
 
@@ -56,8 +57,7 @@ public:
     uint32_t predOf(uint32_t id) const { return pred_[id]; }
     uint32_t arityOf(uint32_t id) const { return arity_[id]; }
     RawTerm const* argsOf(uint32_t id) const {
-        uint32_t o = off_[id];
-        return pages_[o >> kPageBits].get() + (o & (kPage - 1));
+        return terms_.at(off_[id]);
     }
 
     // Three-way order of two ids of one predicate: argument count, then term by term.
@@ -112,17 +112,12 @@ private:
     RawTerm* place(uint32_t n);   // room for n terms; sets the offset of the next id
     void renumberEpochs();
 
-    // The argument terms live in pages of kPage terms (a larger page for a longer tuple), so
-    // that the arena grows without copying what it holds; a tuple never straddles two pages.
-    // An offset is page number * kPage + place in the page.
-    static constexpr uint32_t kPageBits = 16, kPage = 1u << kPageBits;
     static constexpr uint32_t kLastEpoch = 0xfff0;
 
     std::vector<uint32_t> pred_;
     std::vector<uint32_t> off_;     // id -> offset of its arguments
     std::vector<uint16_t> arity_;   // id -> number of arguments
-    std::vector<std::unique_ptr<RawTerm[]>> pages_;
-    uint32_t pageUsed_ = kPage;     // terms used in the last page
+    TermArena terms_{"ground tuple arena full"};  // the argument terms, in pages
     std::vector<uint64_t> slots_;   // open addressing: hash fingerprint and id + 1, 0 empty
     std::vector<int32_t> gatom_;
     std::vector<uint8_t> flags_;

@@ -257,15 +257,9 @@ unsigned GATOM::TABLE::append(unsigned predicate, const TERM* args, size_t n, ui
     if (frozen) InternalError("freeze violation");
     if (pred_.size() >= 0xfffffffeu) InternalError("ground-atom table full");
     if (n >= AGGREGATE) InternalError("ground atom with too many arguments");
-    if (pages_.empty() || pageUsed_ + n > kPage) {
-        if (pages_.size() >= (size_t(1) << (32 - kPageBits))) InternalError("ground-atom arena full");
-        pages_.push_back(std::make_unique<TERM[]>(std::max<size_t>(n, kPage)));
-        pageUsed_ = 0;
-    }
     unsigned i = size();
-    off_.push_back(static_cast<uint32_t>((pages_.size() - 1) << kPageBits) + pageUsed_);
-    std::copy(args, args + n, pages_.back().get() + pageUsed_);
-    pageUsed_ = n > kPage ? kPage : pageUsed_ + static_cast<uint32_t>(n);   // a long tuple fills its own page
+    off_.push_back(terms_.place(n));
+    std::copy(args, args + n, terms_.at(off_.back()));
     pred_.push_back(predicate);
     arity_.push_back(static_cast<uint32_t>(n));
     made_.push_back(0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/term.h"
+#include "model/termarena.h"
 
 class AGGREGATEATOM;
 
@@ -180,12 +181,11 @@ public:
         unsigned predicate(unsigned i) const { return pred_[i]; }
         bool isAggregate(unsigned i) const { return arity_[i] == AGGREGATE; }
         /// The arguments of an ordinary atom (precondition: !isAggregate(i)).
-        const TERM* args(unsigned i) const { return pages_[off_[i] >> kPageBits].get() + (off_[i] & (kPage - 1)); }
+        const TERM* args(unsigned i) const { return terms_.at(off_[i]); }
         size_t arity(unsigned i) const { return arity_[i]; }
 
     private:
         static constexpr uint32_t AGGREGATE = ~0u;   // arity_ of an aggregate atom
-        static constexpr uint32_t kPageBits = 16, kPage = 1u << kPageBits;
 
         int64_t probe(uint32_t h, unsigned predicate, const TERM* args, size_t n) const;
         int64_t probe(uint32_t h, const ATOM& a) const;
@@ -196,10 +196,9 @@ public:
         void grow();
 
         std::vector<uint32_t> pred_;      // index -> predicate
-        std::vector<uint32_t> off_;       // index -> offset of the arguments in the pages
+        std::vector<uint32_t> off_;       // index -> offset of the arguments in terms_
         std::vector<uint32_t> arity_;     // index -> number of arguments, AGGREGATE for an aggregate
-        std::vector<std::unique_ptr<TERM[]>> pages_;
-        uint32_t pageUsed_ = kPage;       // terms used in the last page
+        TermArena terms_{"ground-atom arena full"};
         mutable std::vector<uint32_t> made_;   // index -> 1 + place of its ATOM in atoms_, 0 none yet
         mutable std::deque<ATOM> atoms_;       // the ATOMs made so far and the aggregate atoms
         std::vector<uint32_t> hashes_;    // index -> hash of the atom
