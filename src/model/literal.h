@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "model/atom.h"
+#include "model/inlinevector.h"
 
 template <class A> class TLITERAL : public A {
 public:
@@ -40,14 +42,20 @@ private:
 /// Ordered sets of ground literals order by the ground-atom index alone.
 inline bool operator<(const TLITERAL<GATOM>& a, const TLITERAL<GATOM>& b) { return a.getIndex() < b.getIndex(); }
 
+/// The literal storage of a conjunction. A ground body keeps up to two literals inline
+/// (most ground bodies and constraints are that short); a non-ground one is a plain vector.
+template <class L> struct LITERAL_STORE { using type = std::vector<L>; };
+template <> struct LITERAL_STORE<TLITERAL<GATOM>> { using type = InlineVector<TLITERAL<GATOM>, 2>; };
+
 template <class L> class TCONJUNCTION {
 public:
-    using iterator = typename std::vector<L>::iterator;
-    using const_iterator = typename std::vector<L>::const_iterator;
+    using Store = typename LITERAL_STORE<L>::type;
+    using iterator = typename Store::iterator;
+    using const_iterator = typename Store::const_iterator;
     using value_type = L;
 
     TCONJUNCTION() = default;
-    explicit TCONJUNCTION(std::vector<L> literals) : literals_(std::move(literals)) { compute_separator(); }
+    explicit TCONJUNCTION(std::vector<L> literals) : literals_(toStore(std::move(literals))) { compute_separator(); }
 
     /// Adds a copy: a negative literal at the end, a positive one at the
     /// separator (it becomes the last positive literal).
@@ -116,8 +124,8 @@ public:
     iterator neg_end() { return literals_.end(); }
 
     /// Direct access for rewritings; call compute_separator() after edits.
-    std::vector<L>& getLiterals() { return literals_; }
-    const std::vector<L>& getLiterals() const { return literals_; }
+    Store& getLiterals() { return literals_; }
+    const Store& getLiterals() const { return literals_; }
     void clear() { literals_.clear(); separator_ = 0; }
     void reserve(size_t n) { literals_.reserve(n); }
     /// Removes the literal at position i, keeping the order and the separator.
@@ -127,7 +135,12 @@ public:
     }
 
 private:
-    std::vector<L> literals_;
+    static Store toStore(std::vector<L>&& v) {
+        if constexpr (std::is_same_v<Store, std::vector<L>>) return std::move(v);
+        else return Store(v.begin(), v.end());
+    }
+
+    Store literals_;
     // 32 bits: a ground constraint's counters then fill the rest of its word, which matters
     // with hundreds of thousands of them.
     uint32_t separator_ = 0;
@@ -139,6 +152,12 @@ class AGGREGATEATOM;
 template <class A> class TDISJUNCTION : public std::vector<A> {
 public:
     using std::vector<A>::vector;
+    TDISJUNCTION() = default;
+};
+/// A ground head keeps up to four atoms inline: most ground heads are one or two atoms.
+template <> class TDISJUNCTION<GATOM> : public InlineVector<GATOM, 4> {
+public:
+    using InlineVector<GATOM, 4>::InlineVector;
     TDISJUNCTION() = default;
 };
 
