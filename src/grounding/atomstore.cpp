@@ -55,6 +55,11 @@ namespace {
 inline uint64_t slotOf(uint64_t h, uint32_t id) { return (h & 0xffffffff00000000ULL) | (uint64_t(id) + 1); }
 inline uint32_t idOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
 inline bool sameFingerprint(uint64_t slot, uint64_t h) { return ((slot ^ h) >> 32) == 0; }
+// The home slot of a hash in a table of `cap` slots: the low 32 bits scaled to the table
+// (the high ones are the fingerprint). Scaling instead of masking lets the table grow by
+// half instead of doubling, which keeps it a quarter smaller on average.
+inline std::size_t homeOf(uint64_t h, std::size_t cap) { return static_cast<std::size_t>(((h & 0xffffffffULL) * cap) >> 32); }
+inline std::size_t nextOf(std::size_t s, std::size_t cap) { return s + 1 == cap ? 0 : s + 1; }
 }  // namespace
 
 bool AtomStore::equalTuple(uint32_t id, uint32_t pred, RawTerm const* args, uint32_t n) const {
@@ -68,8 +73,8 @@ bool AtomStore::equalTuple(uint32_t id, uint32_t pred, RawTerm const* args, uint
 uint32_t AtomStore::find(uint32_t pred, RawTerm const* args, uint32_t n) const {
     if (slots_.empty()) return NO_ID;
     uint64_t h = hashTuple(pred, args, n);
-    std::size_t m = slots_.size() - 1;
-    for (std::size_t s = h & m;; s = (s + 1) & m) {
+    std::size_t const cap = slots_.size();
+    for (std::size_t s = homeOf(h, cap);; s = nextOf(s, cap)) {
         uint64_t v = slots_[s];
         if (v == 0) return NO_ID;
         if (sameFingerprint(v, h) && equalTuple(idOf(v), pred, args, n)) return idOf(v);
@@ -79,23 +84,23 @@ uint32_t AtomStore::find(uint32_t pred, RawTerm const* args, uint32_t n) const {
 // The slots are rebuilt from the tuples, so the old table is freed before the new one is
 // made: the two never coexist, and growing does not raise the peak by half the new table.
 void AtomStore::grow() {
-    std::size_t const cap = slots_.size() * 2;
+    std::size_t const cap = slots_.size() + slots_.size() / 2;
+    if (cap > (std::size_t(1) << 32)) InternalError("ground tuple table full");  // homeOf scales 32 bits
     std::vector<uint64_t>().swap(slots_);
     slots_.assign(cap, 0);
-    std::size_t m = cap - 1;
     for (uint32_t id = 0; id < size(); ++id) {
         uint64_t h = hashTuple(pred_[id], argsOf(id), arityOf(id));  // recomputed: no per-id hash kept
-        std::size_t s = h & m;
-        while (slots_[s] != 0) s = (s + 1) & m;
+        std::size_t s = homeOf(h, cap);
+        while (slots_[s] != 0) s = nextOf(s, cap);
         slots_[s] = slotOf(h, id);
     }
 }
 
 uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
     uint64_t h = hashTuple(pred, args, n);
-    std::size_t m = slots_.size() - 1;
-    std::size_t s = h & m;
-    for (;; s = (s + 1) & m) {
+    std::size_t const cap = slots_.size();
+    std::size_t s = homeOf(h, cap);
+    for (;; s = nextOf(s, cap)) {
         uint64_t v = slots_[s];
         if (v == 0) break;
         if (sameFingerprint(v, h) && equalTuple(idOf(v), pred, args, n)) return idOf(v);
