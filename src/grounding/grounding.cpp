@@ -201,18 +201,27 @@ void GroundingState::UpdateI() {
     }
 }
 
+void GroundingState::releaseDeltas() {
+    clearDeltas();
+    for (PredSets& ps : preds) {
+        for (int part : {P_DTRUE, P_DUNDEF}) {
+            std::vector<uint32_t>().swap(ps.part[part].list.ids);
+            std::vector<BoundIndex>().swap(ps.part[part].indexes);
+        }
+        std::vector<uint32_t>().swap(ps.newTrue);
+        std::vector<uint32_t>().swap(ps.newUndef);
+    }
+}
+
 void GroundingState::releaseWorkingMemory() {
     dictionary.reset();
     aggWork.clear();
     store.releaseLookup();
+    releaseDeltas();
     for (PredSets& ps : preds) {
-        for (int part : {P_EDB, P_DTRUE, P_DUNDEF}) {
-            std::vector<uint32_t>().swap(ps.part[part].list.ids);
-            ps.part[part].list.sorted = 0;
-        }
+        std::vector<uint32_t>().swap(ps.part[P_EDB].list.ids);
+        ps.part[P_EDB].list.sorted = 0;
         for (PartSet& p : ps.part) std::vector<BoundIndex>().swap(p.indexes);
-        std::vector<uint32_t>().swap(ps.newTrue);
-        std::vector<uint32_t>().swap(ps.newUndef);
     }
 }
 
@@ -280,6 +289,7 @@ bool GroundingState::Ground() {
         if (!ps.part[P_ITRUE].list.ids.empty()) anyTrue = true;
     if (anyTrue) SimplifyGroundIDB();
     timer.postprocessing.stop();
+    releaseDeltas();
 
     timer.constraints.start();
     for (CONSTRAINT const& c : Constraints) {
