@@ -1,6 +1,7 @@
 // Predicate table, atoms and the ground-atom table.
 #include "model/atom.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -209,7 +210,7 @@ int64_t GATOM::TABLE::probe(uint32_t h, unsigned predicate, const TERM* args, si
         if (v == 0) return -1;
         if (uint32_t(v >> 32) != h) continue;
         unsigned i = uint32_t(v) - 1;
-        if (pred_[i] != predicate || arity_[i] != n) continue;
+        if (pred_[i] != predicate || arity(i) != n) continue;
         const TERM* b = this->args(i);
         size_t k = 0;
         while (k < n && args[k] == b[k]) ++k;
@@ -252,7 +253,7 @@ void GATOM::TABLE::catchUp() const {
     }
     for (unsigned i = indexed_; i < n; ++i) {
         if (isAggregate(i)) continue;
-        placeSlot(slots_, hashArgs(pred_[i], args(i), arity_[i]), i);
+        placeSlot(slots_, hashArgs(pred_[i], args(i), arity(i)), i);
         ++slotsUsed_;
     }
     indexed_ = n;
@@ -261,13 +262,24 @@ void GATOM::TABLE::catchUp() const {
 unsigned GATOM::TABLE::append(unsigned predicate, const TERM* args, size_t n) {
     if (frozen) InternalError("freeze violation");
     if (pred_.size() >= 0xfffffffeu) InternalError("ground-atom table full");
-    if (n >= AGGREGATE) InternalError("ground atom with too many arguments");
+    if (n > 0xffffffffu) InternalError("ground atom with too many arguments");
     unsigned i = size();
     off_.push_back(terms_.place(n));
     std::copy(args, args + n, terms_.at(off_.back()));
     pred_.push_back(predicate);
-    arity_.push_back(static_cast<uint32_t>(n));
+    if (n < LONG) {
+        arity_.push_back(static_cast<uint16_t>(n));
+    } else {
+        arity_.push_back(LONG);
+        longArities_.emplace_back(i, static_cast<uint32_t>(n));
+    }
     return i;
+}
+
+size_t GATOM::TABLE::longArity(unsigned i) const {
+    auto it = std::lower_bound(longArities_.begin(), longArities_.end(), std::make_pair(i, uint32_t(0)));
+    if (it == longArities_.end() || it->first != i) InternalError("ground-atom arity");
+    return it->second;
 }
 
 unsigned GATOM::TABLE::appendAggregate(ATOM&& a, uint32_t h) {
@@ -293,7 +305,7 @@ unsigned GATOM::TABLE::appendAggregate(ATOM&& a, uint32_t h) {
 
 const ATOM& GATOM::TABLE::make(unsigned i) const {
     if (atoms_.size() >= 0xffffffffu) InternalError("ground-atom table full");
-    atoms_.emplace_back(pred_[i], args(i), arity_[i]);
+    atoms_.emplace_back(pred_[i], args(i), arity(i));
     if (made_.size() <= i) made_.resize(size());
     made_[i] = static_cast<uint32_t>(atoms_.size());
     return atoms_.back();

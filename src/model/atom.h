@@ -198,10 +198,15 @@ public:
         bool isAggregate(unsigned i) const { return arity_[i] == AGGREGATE; }
         /// The arguments of an ordinary atom (precondition: !isAggregate(i)).
         const TERM* args(unsigned i) const { return terms_.at(off_[i]); }
-        size_t arity(unsigned i) const { return arity_[i]; }
+        /// The number of arguments of an ordinary atom (precondition: !isAggregate(i)).
+        size_t arity(unsigned i) const { return arity_[i] < LONG ? arity_[i] : longArity(i); }
 
     private:
-        static constexpr uint32_t AGGREGATE = ~0u;   // arity_ of an aggregate atom
+        // arity_ of an aggregate atom, and of an atom with LONG arguments or more (its
+        // arity is then in longArities_).
+        static constexpr uint16_t AGGREGATE = 0xffff, LONG = 0xfffe;
+
+        size_t longArity(unsigned i) const;
 
         int64_t probe(uint32_t h, unsigned predicate, const TERM* args, size_t n) const;
         int64_t probeAggregate(uint32_t h, const ATOM& a) const;
@@ -212,7 +217,8 @@ public:
 
         std::vector<uint32_t> pred_;      // index -> predicate
         std::vector<uint32_t> off_;       // index -> offset of the arguments in terms_
-        std::vector<uint32_t> arity_;     // index -> number of arguments, AGGREGATE for an aggregate
+        std::vector<uint16_t> arity_;     // index -> number of arguments, or AGGREGATE / LONG
+        std::vector<std::pair<uint32_t, uint32_t>> longArities_;   // (index, arity) by index, for LONG
         TermArena terms_{"ground-atom arena full"};
         // index -> 1 + place of its ATOM in atoms_, 0 none yet; only as long as
         // the last index that has one (empty while no ATOM was made).

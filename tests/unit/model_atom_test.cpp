@@ -278,6 +278,32 @@ TEST(ModelAtom, FreshAppendsGiveThePlainInsertIndexes) {
     }
 }
 
+TEST(ModelAtom, GroundAtomsOfEveryArityKeepIt) {
+    // Around the largest arity kept inline and beyond it, mixed with short atoms and an
+    // aggregate: each atom keeps its arity, is found again and prints as its ATOM does.
+    GATOM::TABLE t;
+    unsigned const p = ATOM::Predicates.add("mt_arity", 1, T::PRED_IDB).first;
+    std::vector<unsigned> index;
+    std::vector<size_t> const arities = {0, 1, 65533, 65534, 65535, 65536, 3, 70000, 2};
+    for (size_t k = 0; k < arities.size(); ++k) {
+        std::vector<TERM> v(arities[k], n(int(k)));
+        index.push_back(t.insertFresh(1, p, v.data(), v.size()));
+        if (k == 4) t.insert(ATOM("#count", std::make_unique<AGGREGATEATOM>(nullptr, AGGREGATEATOM::GUARD{n(0), true},
+                                                                            AGGREGATEATOM::GUARD{n(1), true}, false)));
+    }
+    for (size_t k = 0; k < arities.size(); ++k) {
+        std::vector<TERM> v(arities[k], n(int(k)));
+        unsigned const i = index[k];
+        EXPECT_FALSE(t.isAggregate(i));
+        EXPECT_EQ(t.arity(i), arities[k]);
+        EXPECT_EQ(t.find(p, v.data(), v.size()), int64_t(i));
+        EXPECT_EQ(t[i].getArgs(), v);
+        std::vector<TERM> shorter(v.begin(), v.end() - (v.empty() ? 0 : 1));
+        if (v.size() > 1) EXPECT_EQ(t.find(p, shorter.data(), shorter.size()), -1);
+    }
+    EXPECT_TRUE(t.isAggregate(index[4] + 1));
+}
+
 TEST(ModelAtomDeathTest, FrozenTableRefusesNewAtoms) {
     std::vector<TERM> v = args({s("mt_frozen")});
     ATOM a("mt_frz", &v, T::PRED_IDB);
