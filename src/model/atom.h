@@ -154,7 +154,7 @@ const ATOM& getNonAggrAtom(const ATOM& a);
 class GATOM {
 public:
     /// The ground-atom table. Lookups hash the predicate and argument terms
-    /// directly and do not allocate.
+    /// directly; they allocate only to index atoms added by insertFresh (below).
     ///
     /// An ordinary ground atom is kept compactly: its predicate and the offset
     /// of its arguments in a paged arena of terms (pages never move, so the
