@@ -326,6 +326,7 @@ struct GroundingState {
     std::vector<unsigned> sizeI, sizeDelta, sizeNewDelta;
 
     std::vector<uint32_t> gatomToId;            // GATOM index -> id (NO_ID: not from this grounder)
+    unsigned gatomSource = GATOM::h2iTable.newSource();   // this grounder's insertFresh source
     std::vector<uint32_t> headIds;              // scratch of AddToGroundIDB
     std::vector<uint32_t> headFound;            // ids of the head atoms, by trueHead
     // The id each positive ordinary literal matched last, by body index; valid for the

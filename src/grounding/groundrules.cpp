@@ -12,7 +12,8 @@ namespace grounding {
 GATOM GroundingState::gatomOf(uint32_t id) {
     int32_t g = store.gatom(id);
     if (g >= 0) return GATOM(static_cast<unsigned>(g));
-    unsigned idx = GATOM::h2iTable.insert(store.predOf(id), store.argsOf(id), store.arityOf(id));
+    // The cache says this grounder was never given the atom: the table need not index it.
+    unsigned idx = GATOM::h2iTable.insertFresh(gatomSource, store.predOf(id), store.argsOf(id), store.arityOf(id));
     store.setGatom(id, static_cast<int32_t>(idx));
     if (idx >= gatomToId.size()) gatomToId.resize(std::size_t(idx) + 1 + gatomToId.size() / 2, NO_ID);
     gatomToId[idx] = id;

@@ -1,6 +1,7 @@
 // Predicate table, atoms and the ground-atom table.
 #include "model/atom.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -200,6 +201,7 @@ const ATOM& getNonAggrAtom(const ATOM& a) {
 
 // ---------------------------------------------------------------- ground atoms
 
+// Pre: the index is caught up (every ordinary atom that may equal the one sought is below indexed_).
 int64_t GATOM::TABLE::probe(uint32_t h, unsigned predicate, const TERM* args, size_t n) const {
     if (slots_.empty()) return -1;
     size_t mask = slots_.size() - 1;
@@ -208,7 +210,7 @@ int64_t GATOM::TABLE::probe(uint32_t h, unsigned predicate, const TERM* args, si
         if (v == 0) return -1;
         if (uint32_t(v >> 32) != h) continue;
         unsigned i = uint32_t(v) - 1;
-        if (pred_[i] != predicate || arity_[i] != n) continue;   // an aggregate's arity never equals n
+        if (pred_[i] != predicate || arity(i) != n) continue;
         const TERM* b = this->args(i);
         size_t k = 0;
         while (k < n && args[k] == b[k]) ++k;
@@ -216,55 +218,68 @@ int64_t GATOM::TABLE::probe(uint32_t h, unsigned predicate, const TERM* args, si
     }
 }
 
-int64_t GATOM::TABLE::probe(uint32_t h, const ATOM& a) const {
-    if (!a.isAggregate()) return probe(h, a.getIndex(), a.getArgs().data(), a.getArity());
-    if (slots_.empty()) return -1;
-    size_t mask = slots_.size() - 1;
+int64_t GATOM::TABLE::probeAggregate(uint32_t h, const ATOM& a) const {
+    if (aggSlots_.empty()) return -1;
+    size_t mask = aggSlots_.size() - 1;
     for (size_t s = h & mask;; s = (s + 1) & mask) {
-        uint64_t v = slots_[s];
+        uint64_t v = aggSlots_[s];
         if (v == 0) return -1;
         unsigned i = uint32_t(v) - 1;
-        if (uint32_t(v >> 32) == h && isAggregate(i) && ((*this)[i] != a) == 0) return i;
+        if (uint32_t(v >> 32) == h && ((*this)[i] != a) == 0) return i;
     }
 }
 
-void GATOM::TABLE::grow() {
-    size_t cap = slots_.empty() ? 1024 : slots_.size() * 2;
-    std::vector<uint64_t>().swap(slots_);   // rebuilt from hashes_: free the old table first
-    slots_.assign(cap, 0);
-    size_t mask = cap - 1;
-    for (unsigned i = 0; i < size(); ++i) {
-        size_t s = hashes_[i] & mask;
-        while (slots_[s]) s = (s + 1) & mask;
-        slots_[s] = uint64_t(hashes_[i]) << 32 | (i + 1);
-    }
-}
-
-// Registers index i (already in the per-index arrays) under hash h.
-void GATOM::TABLE::index(uint32_t h, unsigned i) {
-    hashes_.push_back(h);
-    if ((size_t(i) + 1) * 2 > slots_.size()) {
-        grow();   // places every index up to i, this one included
-        return;
-    }
-    size_t mask = slots_.size() - 1;
+// Places a slot value in an open-addressing table with a free slot for it.
+static void placeSlot(std::vector<uint64_t>& slots, uint32_t h, unsigned i) {
+    size_t mask = slots.size() - 1;
     size_t s = h & mask;
-    while (slots_[s]) s = (s + 1) & mask;
-    slots_[s] = uint64_t(h) << 32 | (i + 1);
+    while (slots[s]) s = (s + 1) & mask;
+    slots[s] = uint64_t(h) << 32 | (i + 1);
 }
 
-unsigned GATOM::TABLE::append(unsigned predicate, const TERM* args, size_t n, uint32_t h) {
+// Indexes the ordinary atoms from indexed_ on. When the table would pass half full it is
+// rebuilt, larger, from the terms of every ordinary atom; the old one is freed first.
+void GATOM::TABLE::catchUp() const {
+    unsigned const n = size();
+    if (indexed_ == n) return;
+    size_t const need = (size_t(slotsUsed_) + (n - indexed_)) * 2;   // aggregates counted too: a bound
+    if (need > slots_.size()) {
+        size_t cap = slots_.empty() ? 1024 : slots_.size() * 2;
+        while (cap < need) cap *= 2;
+        std::vector<uint64_t>().swap(slots_);
+        slots_.assign(cap, 0);
+        indexed_ = 0;
+        slotsUsed_ = 0;
+    }
+    for (unsigned i = indexed_; i < n; ++i) {
+        if (isAggregate(i)) continue;
+        placeSlot(slots_, hashArgs(pred_[i], args(i), arity(i)), i);
+        ++slotsUsed_;
+    }
+    indexed_ = n;
+}
+
+unsigned GATOM::TABLE::append(unsigned predicate, const TERM* args, size_t n) {
     if (frozen) InternalError("freeze violation");
     if (pred_.size() >= 0xfffffffeu) InternalError("ground-atom table full");
-    if (n >= AGGREGATE) InternalError("ground atom with too many arguments");
+    if (n > 0xffffffffu) InternalError("ground atom with too many arguments");
     unsigned i = size();
     off_.push_back(terms_.place(n));
     std::copy(args, args + n, terms_.at(off_.back()));
     pred_.push_back(predicate);
-    arity_.push_back(static_cast<uint32_t>(n));
-    made_.push_back(0);
-    index(h, i);
+    if (n < LONG) {
+        arity_.push_back(static_cast<uint16_t>(n));
+    } else {
+        arity_.push_back(LONG);
+        longArities_.emplace_back(i, static_cast<uint32_t>(n));
+    }
     return i;
+}
+
+size_t GATOM::TABLE::longArity(unsigned i) const {
+    auto it = std::lower_bound(longArities_.begin(), longArities_.end(), std::make_pair(i, uint32_t(0)));
+    if (it == longArities_.end() || it->first != i) InternalError("ground-atom arity");
+    return it->second;
 }
 
 unsigned GATOM::TABLE::appendAggregate(ATOM&& a, uint32_t h) {
@@ -275,48 +290,79 @@ unsigned GATOM::TABLE::appendAggregate(ATOM&& a, uint32_t h) {
     off_.push_back(0);
     arity_.push_back(AGGREGATE);
     atoms_.push_back(std::move(a));
-    made_.push_back(static_cast<uint32_t>(atoms_.size()));
-    index(h, i);
+    made_.resize(size());
+    made_[i] = static_cast<uint32_t>(atoms_.size());
+    if ((size_t(aggregates_) + 1) * 2 > aggSlots_.size()) {
+        std::vector<uint64_t> old(aggSlots_.empty() ? 64 : aggSlots_.size() * 2, 0);
+        old.swap(aggSlots_);
+        for (uint64_t v : old)
+            if (v) placeSlot(aggSlots_, uint32_t(v >> 32), uint32_t(v) - 1);
+    }
+    placeSlot(aggSlots_, h, i);
+    ++aggregates_;
     return i;
 }
 
 const ATOM& GATOM::TABLE::make(unsigned i) const {
     if (atoms_.size() >= 0xffffffffu) InternalError("ground-atom table full");
-    atoms_.emplace_back(pred_[i], args(i), arity_[i]);
+    atoms_.emplace_back(pred_[i], args(i), arity(i));
+    if (made_.size() <= i) made_.resize(size());
     made_[i] = static_cast<uint32_t>(atoms_.size());
     return atoms_.back();
 }
 
-int64_t GATOM::TABLE::find(const ATOM& a) const { return probe(a.hash(), a); }
+int64_t GATOM::TABLE::find(const ATOM& a) const {
+    if (a.isAggregate()) return probeAggregate(a.hash(), a);
+    return find(a.getIndex(), a.getArgs().data(), a.getArity());
+}
 
 int64_t GATOM::TABLE::find(unsigned predicate, const TERM* args, size_t n) const {
+    catchUp();
     return probe(hashArgs(predicate, args, n), predicate, args, n);
 }
 
 unsigned GATOM::TABLE::insert(const ATOM& a, bool* created) {
+    if (!a.isAggregate()) return insert(a.getIndex(), a.getArgs().data(), a.getArity(), created);
     uint32_t h = a.hash();
-    int64_t i = probe(h, a);
+    int64_t i = probeAggregate(h, a);
     if (created) *created = i < 0;
     if (i >= 0) return unsigned(i);
-    if (a.isAggregate()) return appendAggregate(ATOM(a), h);
-    return append(a.getIndex(), a.getArgs().data(), a.getArity(), h);
+    return appendAggregate(ATOM(a), h);
 }
 
 unsigned GATOM::TABLE::insert(ATOM&& a, bool* created) {
+    if (!a.isAggregate()) return insert(a.getIndex(), a.getArgs().data(), a.getArity(), created);
     uint32_t h = a.hash();
-    int64_t i = probe(h, a);
+    int64_t i = probeAggregate(h, a);
     if (created) *created = i < 0;
     if (i >= 0) return unsigned(i);
-    if (a.isAggregate()) return appendAggregate(std::move(a), h);
-    return append(a.getIndex(), a.getArgs().data(), a.getArity(), h);
+    return appendAggregate(std::move(a), h);
 }
 
 unsigned GATOM::TABLE::insert(unsigned predicate, const TERM* args, size_t n, bool* created) {
-    uint32_t h = hashArgs(predicate, args, n);
-    int64_t i = probe(h, predicate, args, n);
+    int64_t i = find(predicate, args, n);
     if (created) *created = i < 0;
     if (i >= 0) return unsigned(i);
-    return append(predicate, args, n, h);
+    unsigned const j = append(predicate, args, n);
+    catchUp();
+    foreignEnd_ = size();   // not handed out through insertFresh: every source must find it
+    return j;
+}
+
+unsigned GATOM::TABLE::insertFresh(unsigned source, unsigned predicate, const TERM* args, size_t n) {
+    if (source != source_) {
+        // Nothing so far was handed out to this source (as far as the table can tell).
+        source_ = source;
+        foreignEnd_ = size() > aggregates_ ? size() : 0;
+    }
+    if (foreignEnd_ > 0) {
+        // Atoms below foreignEnd_ may equal this one: look it up among them. Those from
+        // foreignEnd_ on were handed out to this source, so cannot.
+        if (indexed_ < foreignEnd_) catchUp();
+        int64_t i = probe(hashArgs(predicate, args, n), predicate, args, n);
+        if (i >= 0) return unsigned(i);
+    }
+    return append(predicate, args, n);
 }
 
 // Printed as operator<<(ATOM) prints the atom, but an ordinary atom straight from the table.

@@ -154,7 +154,7 @@ const ATOM& getNonAggrAtom(const ATOM& a);
 class GATOM {
 public:
     /// The ground-atom table. Lookups hash the predicate and argument terms
-    /// directly and do not allocate.
+    /// directly; they allocate only to index atoms added by insertFresh (below).
     ///
     /// An ordinary ground atom is kept compactly: its predicate and the offset
     /// of its arguments in a paged arena of terms (pages never move, so the
@@ -162,6 +162,12 @@ public:
     /// it is asked for and kept from then on, so references to it stay valid;
     /// most ground atoms are only ever printed or counted, and never need one.
     /// An aggregate atom cannot be rebuilt from terms and is kept as an ATOM.
+    ///
+    /// The content index of the ordinary atoms is kept up to date lazily: atoms
+    /// added through insertFresh are indexed only when a lookup by content next
+    /// needs them, so a grounder that hands out every atom through insertFresh,
+    /// and is never asked by content, builds no index at all. Aggregate atoms
+    /// have an index of their own, always complete.
     class TABLE {
     public:
         /// Index of an equal atom, or -1 when there is none.
@@ -173,8 +179,18 @@ public:
         unsigned insert(ATOM&& a, bool* created = nullptr);
         unsigned insert(unsigned predicate, const TERM* args, size_t n, bool* created = nullptr);
 
+        /// A new source for insertFresh, different from every one handed out before.
+        unsigned newSource() { return ++sources_; }
+        /// insert(predicate, args, n) for a caller that knows this atom was never
+        /// handed out to it by insertFresh under the same `source` (a source that
+        /// caches the index of every atom it is given). The result is always the
+        /// index insert gives: the atoms that entered through insert, or under
+        /// another source, are still checked, but an atom this call adds is not
+        /// indexed until a lookup by content needs it.
+        unsigned insertFresh(unsigned source, unsigned predicate, const TERM* args, size_t n);
+
         /// The atom of index i (made on first use, then stable).
-        const ATOM& operator[](unsigned i) const { return made_[i] ? atoms_[made_[i] - 1] : make(i); }
+        const ATOM& operator[](unsigned i) const { return i < made_.size() && made_[i] ? atoms_[made_[i] - 1] : make(i); }
         unsigned size() const { return static_cast<unsigned>(pred_.size()); }
 
         /// Parts of atom i read without making its ATOM.
@@ -182,27 +198,46 @@ public:
         bool isAggregate(unsigned i) const { return arity_[i] == AGGREGATE; }
         /// The arguments of an ordinary atom (precondition: !isAggregate(i)).
         const TERM* args(unsigned i) const { return terms_.at(off_[i]); }
-        size_t arity(unsigned i) const { return arity_[i]; }
+        /// The number of arguments of an ordinary atom (precondition: !isAggregate(i)).
+        size_t arity(unsigned i) const { return arity_[i] < LONG ? arity_[i] : longArity(i); }
 
     private:
-        static constexpr uint32_t AGGREGATE = ~0u;   // arity_ of an aggregate atom
+        // arity_ of an aggregate atom, and of an atom with LONG arguments or more (its
+        // arity is then in longArities_).
+        static constexpr uint16_t AGGREGATE = 0xffff, LONG = 0xfffe;
+
+        size_t longArity(unsigned i) const;
 
         int64_t probe(uint32_t h, unsigned predicate, const TERM* args, size_t n) const;
-        int64_t probe(uint32_t h, const ATOM& a) const;
-        unsigned append(unsigned predicate, const TERM* args, size_t n, uint32_t h);
+        int64_t probeAggregate(uint32_t h, const ATOM& a) const;
+        unsigned append(unsigned predicate, const TERM* args, size_t n);
         unsigned appendAggregate(ATOM&& a, uint32_t h);
-        void index(uint32_t h, unsigned i);
         const ATOM& make(unsigned i) const;
-        void grow();
+        void catchUp() const;
 
         std::vector<uint32_t> pred_;      // index -> predicate
         std::vector<uint32_t> off_;       // index -> offset of the arguments in terms_
-        std::vector<uint32_t> arity_;     // index -> number of arguments, AGGREGATE for an aggregate
+        std::vector<uint16_t> arity_;     // index -> number of arguments, or AGGREGATE / LONG
+        std::vector<std::pair<uint32_t, uint32_t>> longArities_;   // (index, arity) by index, for LONG
         TermArena terms_{"ground-atom arena full"};
-        mutable std::vector<uint32_t> made_;   // index -> 1 + place of its ATOM in atoms_, 0 none yet
+        // index -> 1 + place of its ATOM in atoms_, 0 none yet; only as long as
+        // the last index that has one (empty while no ATOM was made).
+        mutable std::vector<uint32_t> made_;
         mutable std::deque<ATOM> atoms_;       // the ATOMs made so far and the aggregate atoms
-        std::vector<uint32_t> hashes_;    // index -> hash of the atom
-        std::vector<uint64_t> slots_;     // open addressing: hash << 32 | (index + 1); 0 free
+
+        // Content index of the ordinary atoms with an index below indexed_, open
+        // addressing: hash << 32 | (index + 1), 0 free; load at most one half.
+        // Rebuilt from the terms when it grows (no hash is kept per atom).
+        mutable std::vector<uint64_t> slots_;
+        mutable unsigned indexed_ = 0;
+        mutable unsigned slotsUsed_ = 0;
+        std::vector<uint64_t> aggSlots_;  // the same for every aggregate atom
+        unsigned aggregates_ = 0;
+
+        // insertFresh: the source of the last call, and the end of the atoms that
+        // may not have been handed out to it (all ordinary atoms from foreignEnd_
+        // on came from insertFresh under that source).
+        unsigned sources_ = 0, source_ = 0, foreignEnd_ = 0;
     };
 
     static TABLE h2iTable;                // ground atom <-> index

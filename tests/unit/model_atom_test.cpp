@@ -1,6 +1,7 @@
 // Predicates, atoms and the ground-atom table.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "model/aggregate.h"
@@ -178,6 +179,129 @@ TEST(ModelAtom, GroundAtomsKeepTheirArgumentsAcrossArenaPages) {
         EXPECT_EQ(g.getPredIndex(), ps);
         EXPECT_FALSE(g.isAggregate());
     }
+}
+
+// The table under insertFresh, insert, find, aggregate atoms and ATOMs made on request, mixed
+// as a grounder and the other stages mix them: every call gives the index a table with only
+// plain inserts would give, for every order of the calls. A source asks insertFresh only for
+// atoms it was not given before under that source, as the grounder's cache guarantees.
+struct FreshCase {
+    const char* name;
+    unsigned sources;      // insertFresh sources used in turn at random
+    unsigned leadInserts;  // plain inserts before anything else (front-end atoms)
+    // Weights of the steps after that: insertFresh, insert, find, aggregate insert, make ATOM.
+    unsigned fresh, insert, find, aggregate, make;
+};
+
+TEST(ModelAtom, FreshAppendsGiveThePlainInsertIndexes) {
+    const FreshCase cases[] = {
+        {"fresh only, looked up afterwards", 1, 0, 1, 0, 0, 0, 0},
+        {"atoms by content first", 1, 30, 1, 0, 0, 0, 0},
+        {"content lookups in between", 1, 0, 6, 1, 1, 0, 0},
+        {"aggregates and ATOMs in between", 1, 0, 6, 0, 0, 1, 1},
+        {"two sources", 2, 0, 4, 0, 1, 0, 0},
+        {"everything", 3, 10, 8, 2, 2, 1, 1},
+    };
+    unsigned const p = ATOM::Predicates.add("mt_fresh", 1, T::PRED_IDB).first;
+    for (const FreshCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GATOM::TABLE t;
+        std::map<int, unsigned> plain;   // what plain inserts give: key -> index (aggregates < 0)
+        std::vector<int> keyAt;          // index -> key
+        std::vector<std::map<int, unsigned>> cache(c.sources);
+        std::vector<unsigned> source;
+        for (unsigned k = 0; k < c.sources; ++k) source.push_back(t.newSource());
+        auto expected = [&](int key) {
+            auto [it, isNew] = plain.emplace(key, unsigned(plain.size()));
+            if (isNew) keyAt.push_back(key);
+            return std::make_pair(it->second, isNew);
+        };
+        auto aggregateAtom = [](int k) {
+            return ATOM("#count", std::make_unique<AGGREGATEATOM>(nullptr, AGGREGATEATOM::GUARD{n(k), true},
+                                                                  AGGREGATEATOM::GUARD{n(k + 1), true}, false));
+        };
+        uint64_t seed = 12345;
+        auto next = [&seed](unsigned bound) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return unsigned(seed >> 33) % bound;
+        };
+        for (unsigned k = 0; k < c.leadInserts; ++k) {
+            TERM a = n(int(k) * 7);
+            EXPECT_EQ(t.insert(p, &a, 1), expected(int(k) * 7).first);
+        }
+        unsigned const total = c.fresh + c.insert + c.find + c.aggregate + c.make;
+        for (int step = 0; step < 12000; ++step) {
+            int const key = int(next(3000));
+            TERM a = n(key);
+            unsigned w = next(total);
+            if (w < c.fresh) {
+                unsigned s = next(c.sources);
+                auto hit = cache[s].find(key);
+                if (hit != cache[s].end()) continue;   // the source has it already
+                unsigned i = t.insertFresh(source[s], p, &a, 1);
+                ASSERT_EQ(i, expected(key).first) << "fresh " << key << " at step " << step;
+                cache[s][key] = i;
+            } else if ((w -= c.fresh) < c.insert) {
+                bool created = false;
+                unsigned i = t.insert(p, &a, 1, &created);
+                auto [want, isNew] = expected(key);
+                ASSERT_EQ(i, want) << "insert " << key << " at step " << step;
+                EXPECT_EQ(created, isNew);
+            } else if ((w -= c.insert) < c.find) {
+                auto it = plain.find(key);
+                ASSERT_EQ(t.find(p, &a, 1), it == plain.end() ? -1 : int64_t(it->second)) << "find " << key;
+            } else if ((w -= c.find) < c.aggregate) {
+                int const k = key % 50;
+                ASSERT_EQ(t.insert(aggregateAtom(k)), expected(-1 - k).first) << "aggregate " << k;
+            } else if (t.size() > 0) {
+                unsigned i = next(t.size());
+                if (keyAt[i] >= 0) EXPECT_EQ(str(t[i]), "mt_fresh(" + std::to_string(keyAt[i]) + ")");
+                else EXPECT_EQ(str(t[i]), str(aggregateAtom(-1 - keyAt[i])));
+            }
+        }
+        // Afterwards every atom is found by content, under its index, with its parts.
+        ASSERT_EQ(t.size(), plain.size());
+        for (auto [key, i] : plain) {
+            if (key < 0) {
+                EXPECT_EQ(t.find(aggregateAtom(-1 - key)), int64_t(i));
+                EXPECT_TRUE(t.isAggregate(i));
+                continue;
+            }
+            TERM a = n(key);
+            EXPECT_EQ(t.find(p, &a, 1), int64_t(i));
+            EXPECT_EQ(t.find(ATOM(p, &a, 1)), int64_t(i));
+            EXPECT_EQ(t.predicate(i), p);
+            EXPECT_EQ(t.args(i)[0], a);
+            EXPECT_EQ(t.insertFresh(t.newSource(), p, &a, 1), i);   // a new source is told it too
+        }
+        EXPECT_EQ(t.size(), plain.size());
+    }
+}
+
+TEST(ModelAtom, GroundAtomsOfEveryArityKeepIt) {
+    // Around the largest arity kept inline and beyond it, mixed with short atoms and an
+    // aggregate: each atom keeps its arity, is found again and prints as its ATOM does.
+    GATOM::TABLE t;
+    unsigned const p = ATOM::Predicates.add("mt_arity", 1, T::PRED_IDB).first;
+    std::vector<unsigned> index;
+    std::vector<size_t> const arities = {0, 1, 65533, 65534, 65535, 65536, 3, 70000, 2};
+    for (size_t k = 0; k < arities.size(); ++k) {
+        std::vector<TERM> v(arities[k], n(int(k)));
+        index.push_back(t.insertFresh(1, p, v.data(), v.size()));
+        if (k == 4) t.insert(ATOM("#count", std::make_unique<AGGREGATEATOM>(nullptr, AGGREGATEATOM::GUARD{n(0), true},
+                                                                            AGGREGATEATOM::GUARD{n(1), true}, false)));
+    }
+    for (size_t k = 0; k < arities.size(); ++k) {
+        std::vector<TERM> v(arities[k], n(int(k)));
+        unsigned const i = index[k];
+        EXPECT_FALSE(t.isAggregate(i));
+        EXPECT_EQ(t.arity(i), arities[k]);
+        EXPECT_EQ(t.find(p, v.data(), v.size()), int64_t(i));
+        EXPECT_EQ(t[i].getArgs(), v);
+        std::vector<TERM> shorter(v.begin(), v.end() - (v.empty() ? 0 : 1));
+        if (v.size() > 1) EXPECT_EQ(t.find(p, shorter.data(), shorter.size()), -1);
+    }
+    EXPECT_TRUE(t.isAggregate(index[4] + 1));
 }
 
 TEST(ModelAtomDeathTest, FrozenTableRefusesNewAtoms) {
