@@ -56,8 +56,8 @@ inline uint64_t slotOf(uint64_t h, uint32_t id) { return (h & 0xffffffff00000000
 inline uint32_t idOf(uint64_t slot) { return static_cast<uint32_t>(slot) - 1; }
 inline bool sameFingerprint(uint64_t slot, uint64_t h) { return ((slot ^ h) >> 32) == 0; }
 // The home slot of a hash in a table of `cap` slots: the low 32 bits scaled to the table
-// (the high ones are the fingerprint). Scaling instead of masking lets the table grow by
-// half instead of doubling, which keeps it a quarter smaller on average.
+// (the high ones are the fingerprint). Scaling instead of masking lets the table take sizes
+// between the powers of two, which keeps it smaller on average.
 inline std::size_t homeOf(uint64_t h, std::size_t cap) { return static_cast<std::size_t>(((h & 0xffffffffULL) * cap) >> 32); }
 inline std::size_t nextOf(std::size_t s, std::size_t cap) { return s + 1 == cap ? 0 : s + 1; }
 }  // namespace
@@ -84,7 +84,10 @@ uint32_t AtomStore::find(uint32_t pred, RawTerm const* args, uint32_t n) const {
 // The slots are rebuilt from the tuples, so the old table is freed before the new one is
 // made: the two never coexist, and growing does not raise the peak by half the new table.
 void AtomStore::grow() {
-    std::size_t const cap = slots_.size() + slots_.size() / 2;
+    // Sizes alternate between 2^k and 1.5 * 2^k, so the table is never larger than a
+    // doubling one would be for the same number of tuples.
+    std::size_t const n = slots_.size();
+    std::size_t const cap = (n & (n - 1)) == 0 ? n + n / 2 : n / 3 * 4;
     if (cap > (std::size_t(1) << 32)) InternalError("ground tuple table full");  // homeOf scales 32 bits
     std::vector<uint64_t>().swap(slots_);
     slots_.assign(cap, 0);
