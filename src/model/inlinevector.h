@@ -43,7 +43,7 @@ public:
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     InlineVector() noexcept {}
-    explicit InlineVector(size_t n, const T& v = T()) { assign(n, v); }
+    explicit InlineVector(size_t n, T v = T()) { assign(n, v); }
     InlineVector(std::initializer_list<T> l) { assign(l.begin(), l.end()); }
     template <class It, class = typename std::iterator_traits<It>::iterator_category>
     InlineVector(It first, It last) { assign(first, last); }
@@ -100,14 +100,16 @@ public:
         return back();
     }
     void pop_back() { --size_; }
-    void resize(size_t n, const T& v = T()) {
+    // The fill value is taken by value: it may be an element of this vector, which
+    // growing would move.
+    void resize(size_t n, T v = T()) {
         if (n > size_) {
             reserve(n);
             std::fill(data() + size_, data() + n, v);
         }
         size_ = static_cast<uint32_t>(n);
     }
-    void assign(size_t n, const T& v) {
+    void assign(size_t n, T v) {
         size_ = 0;
         resize(n, v);
     }

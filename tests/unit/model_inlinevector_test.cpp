@@ -84,6 +84,11 @@ TEST(InlineVector, ShortContentsNeedNoHeapAndMovesLeaveTheSourceEmpty) {
     expectSame(w, {4, 5});
     v.insert(v.begin(), w.begin(), w.end());
     EXPECT_TRUE(v == w);
+    // Filling with one of its own elements while growing onto the heap.
+    w.resize(9, w[1]);
+    expectSame(w, {4, 5, 5, 5, 5, 5, 5, 5, 5});
+    w.assign(3, w[0]);
+    expectSame(w, {4, 4, 4});
 }
 
 // The ground forms use it, so a ground rule and constraint keep their sizes and a body
