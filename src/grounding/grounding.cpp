@@ -216,8 +216,8 @@ void GroundingState::releaseDeltas() {
 void GroundingState::releaseWorkingMemory() {
     dictionary.reset();
     aggWork.clear();
+    releaseDeltas();   // before the lookup goes: emptying the deltas renumbers stamps
     store.releaseLookup();
-    releaseDeltas();
     for (PredSets& ps : preds) {
         std::vector<uint32_t>().swap(ps.part[P_EDB].list.ids);
         ps.part[P_EDB].list.sorted = 0;

@@ -104,7 +104,7 @@ public:
     // growing would move.
     void resize(size_t n, T v = T()) {
         if (n > size_) {
-            reserve(n);
+            if (n > cap_) grow(n);
             std::fill(data() + size_, data() + n, v);
         }
         size_ = static_cast<uint32_t>(n);
@@ -136,7 +136,7 @@ public:
         size_t const at = static_cast<size_t>(pos - begin());
         InlineVector const added(first, last);  // the range may lie in this vector
         size_t const n = added.size();
-        reserve(size_ + n);
+        if (size_ + n > cap_) grow(size_ + n);
         T* d = data();
         std::memmove(static_cast<void*>(d + at + n), d + at, (size_ - at) * sizeof(T));
         std::memcpy(static_cast<void*>(d + at), added.data(), n * sizeof(T));
