@@ -234,10 +234,10 @@ struct GroundingState {
     void swapDeltas();
     void clearDeltas();
     void materializeI();
-    // Frees what only the component walk needs (lookup table, deltas, indexes, facts lists).
     // Empties the deltas and frees their lists once the rules are done: constraints are
     // instantiated against I alone, and the peak of a large grounding falls there.
     void releaseDeltas();
+    // Frees what only the component walk needs (lookup table, deltas, indexes, facts lists).
     void releaseWorkingMemory();
     template <class Clause> bool failedInstantiation(Clause const& c);
 

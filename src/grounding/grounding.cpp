@@ -206,6 +206,8 @@ void GroundingState::releaseDeltas() {
     for (PredSets& ps : preds) {
         for (int part : {P_DTRUE, P_DUNDEF}) {
             std::vector<uint32_t>().swap(ps.part[part].list.ids);
+            ps.part[part].list.sorted = 0;
+            ps.part[part].stale = 0;
             std::vector<BoundIndex>().swap(ps.part[part].indexes);
         }
         std::vector<uint32_t>().swap(ps.newTrue);
