@@ -117,6 +117,13 @@ void clearPart(PartSet& ps) {
     ps.stale = 0;
 }
 
+// clearPart, with the memory of the list and its indexes given back.
+void freePart(PartSet& ps) {
+    clearPart(ps);
+    std::vector<uint32_t>().swap(ps.list.ids);
+    std::vector<BoundIndex>().swap(ps.indexes);
+}
+
 }  // namespace
 
 void GroundingState::clearDeltas() {
@@ -204,12 +211,8 @@ void GroundingState::UpdateI() {
 void GroundingState::releaseDeltas() {
     clearDeltas();
     for (PredSets& ps : preds) {
-        for (int part : {P_DTRUE, P_DUNDEF}) {
-            std::vector<uint32_t>().swap(ps.part[part].list.ids);
-            ps.part[part].list.sorted = 0;
-            ps.part[part].stale = 0;
-            std::vector<BoundIndex>().swap(ps.part[part].indexes);
-        }
+        freePart(ps.part[P_DTRUE]);
+        freePart(ps.part[P_DUNDEF]);
         std::vector<uint32_t>().swap(ps.newTrue);
         std::vector<uint32_t>().swap(ps.newUndef);
     }
@@ -221,9 +224,8 @@ void GroundingState::releaseWorkingMemory() {
     releaseDeltas();   // before the lookup goes: emptying the deltas renumbers stamps
     store.releaseLookup();
     for (PredSets& ps : preds) {
-        std::vector<uint32_t>().swap(ps.part[P_EDB].list.ids);
-        ps.part[P_EDB].list.sorted = 0;
-        for (PartSet& p : ps.part) std::vector<BoundIndex>().swap(p.indexes);
+        freePart(ps.part[P_EDB]);
+        for (int part : {P_ITRUE, P_IUNDEF}) std::vector<BoundIndex>().swap(ps.part[part].indexes);
     }
 }
 
