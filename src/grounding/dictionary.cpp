@@ -2,6 +2,7 @@
 // predicates, kept for the run; estimates for the predicates of the component being grounded.
 #include "grounding/dictionary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "grounding/grounding-internal.h"
@@ -39,7 +40,7 @@ void DBDICTIONARY::computeSelectivity(LitInfo const& lit, bool const* solved, un
     double* fig = &selectivity[std::size_t(p) * ARGUMENTS];
     if (lit.type == PREDICATE_NAMES::PRED_EDB) {
         for (unsigned a = 0; a < ARGUMENTS; ++a) fig[a] = 0;
-        if (p < source.preds.size()) countAtoms(p, source.preds[p].part[grounding::P_EDB].list.ids, 0);
+        if (p < source.preds.size()) countDistinct(p, {{&source.preds[p].part[grounding::P_EDB].list.ids, 0}});
         computed[p] = 1;
     } else if (!solved || !solved[p] || lit.type != PREDICATE_NAMES::PRED_IDB) {
         double e = lit.arity ? std::pow(static_cast<double>(size), 1.0 / lit.arity) : 1;
@@ -48,26 +49,31 @@ void DBDICTIONARY::computeSelectivity(LitInfo const& lit, bool const* solved, un
         for (unsigned a = 0; a < ARGUMENTS; ++a) fig[a] = 0;
         if (p < source.preds.size()) {
             // The undefined list may hold ids that left it; only live members count.
-            countAtoms(p, source.preds[p].part[grounding::P_IUNDEF].list.ids, grounding::AtomStore::F_IUNDEF);
-            countAtoms(p, source.preds[p].part[grounding::P_ITRUE].list.ids, 0);
+            auto const& part = source.preds[p].part;
+            countDistinct(p, {{&part[grounding::P_IUNDEF].list.ids, grounding::AtomStore::F_IUNDEF},
+                              {&part[grounding::P_ITRUE].list.ids, 0}});
         }
         computed[p] = 1;
     }
-    // Emptied with its buckets: the pairs of a large predicate would otherwise keep their
-    // bucket array for the rest of the run (counts happen once per predicate, so rarely).
-    decltype(seenPairs)().swap(seenPairs);
 }
 
-void DBDICTIONARY::countAtoms(unsigned p, std::vector<uint32_t> const& ids, uint8_t requiredFlag) {
+void DBDICTIONARY::countDistinct(unsigned p, std::initializer_list<CountedList> lists) {
     double* fig = &selectivity[std::size_t(p) * ARGUMENTS];
-    for (uint32_t id : ids) {
-        if (requiredFlag && !(source.store.flags(id) & requiredFlag)) continue;
-        TERM const* args = source.store.argsOf(id);
-        unsigned n = source.store.arityOf(id);
-        if (n > ARGUMENTS) n = ARGUMENTS;
-        for (unsigned a = 0; a < n; ++a) {
-            uint64_t key = (uint64_t(args[a].getValue()) << 8) | a;
-            if (seenPairs.insert(key).second) fig[a] += 1;
-        }
+    grounding::AtomStore const& store = source.store;
+    std::size_t members = 0;
+    for (CountedList const& l : lists) members += l.ids->size();
+    std::vector<uint32_t> values;
+    values.reserve(members);
+    // Position by position until no counted atom is that long.
+    for (unsigned a = 0; a < ARGUMENTS; ++a) {
+        values.clear();
+        for (CountedList const& l : lists)
+            for (uint32_t id : *l.ids) {
+                if (l.requiredFlag && !(store.flags(id) & l.requiredFlag)) continue;
+                if (store.arityOf(id) > a) values.push_back(store.argsOf(id)[a].getValue());
+            }
+        if (values.empty()) break;
+        std::sort(values.begin(), values.end());
+        fig[a] = static_cast<double>(std::unique(values.begin(), values.end()) - values.begin());
     }
 }

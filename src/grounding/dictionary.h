@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <initializer_list>
 #include <vector>
 
 #include "model/atom.h"
@@ -44,17 +44,22 @@ public:
     bool isComputed(unsigned pred) const { return pred < predicateCount && computed[pred]; }
 
 private:
-    // Counts the distinct (value, position) pairs over a list of atom ids of `pred`.
-    void countAtoms(unsigned pred, std::vector<uint32_t> const& ids, uint8_t requiredFlag);
+    // One list of atom ids of a predicate to count; an id counts only when it carries
+    // `requiredFlag` (0: every id).
+    struct CountedList {
+        std::vector<uint32_t> const* ids;
+        uint8_t requiredFlag;
+    };
+    // Sets the figure of every position of `pred` to the number of distinct value indexes
+    // at that position over the members of the lists. Sorting one position's values at a
+    // time needs four bytes per atom, where a hash set of (value, position) pairs needed a
+    // node per pair: that was a transient of 40 bytes per pair on the largest fact tables.
+    void countDistinct(unsigned pred, std::initializer_list<CountedList> lists);
 
     grounding::GroundingState const& source;
     unsigned predicateCount;
     std::vector<char> computed;
     std::vector<double> selectivity;  // predicateCount * ARGUMENTS figures
-    struct PairHash {
-        std::size_t operator()(uint64_t k) const { return static_cast<std::size_t>(k * 0x9e3779b97f4a7c15ull >> 17); }
-    };
-    std::unordered_set<uint64_t, PairHash> seenPairs;  // (value index << 8 | position) of one count
 };
 
 namespace grounding {
