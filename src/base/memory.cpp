@@ -25,3 +25,9 @@ void ConfigureLargeBlocks() {
     mallopt(M_MMAP_THRESHOLD, kMappedBlock);
 #endif
 }
+
+void ReturnFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

@@ -10,3 +10,8 @@
 
 /// Sets the allocator up for large blocks as described above; called once, first thing in main.
 void ConfigureLargeBlocks();
+
+/// Gives the free pages inside the heap back to the system. Freed small blocks stay
+/// resident until something reuses them; where a phase has just freed much and the next one
+/// takes its memory in mapped blocks, they would only add to the peak.
+void ReturnFreeMemory();

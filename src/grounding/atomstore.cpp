@@ -114,7 +114,7 @@ uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
     arity_.push_back(static_cast<uint16_t>(n));
     gatom_.push_back(-1);
     flags_.push_back(0);
-    stamps_.push_back(0);
+    if (!deltasReleased_) stamps_.push_back(0);
     slots_[s] = slotOf(h, id);
     // Grown at three quarters full: the fingerprints keep probes off the tuples.
     if (static_cast<std::size_t>(size()) * 4 > slots_.size() * 3) grow();
@@ -174,9 +174,14 @@ int AtomStore::compare(uint32_t a, uint32_t b) const {
     return 0;
 }
 
+void AtomStore::releaseDeltas() {
+    std::vector<uint32_t>().swap(stamps_);
+    deltasReleased_ = true;
+}
+
 void AtomStore::releaseLookup() {
     std::vector<uint64_t>().swap(slots_);
-    std::vector<uint32_t>().swap(stamps_);
+    releaseDeltas();
     // The arrays are read-only from now on: give back their growth slack.
     pred_.shrink_to_fit();
     off_.shrink_to_fit();

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/exit.h"
 #include "model/term.h"
 #include "model/termarena.h"
 
@@ -82,11 +83,14 @@ public:
     // Deltas: 16-bit epoch stamps, the true part's in the low half of an id's stamp word and
     // the undefined part's in the high half. The new delta has epoch epoch_, the old one
     // epoch_ - 1; 0 is no delta. Before the epoch runs out the stamps are renumbered.
+    // Once the deltas are released no id is in either (and none may be stamped).
     bool inDelta(uint32_t id, bool oldDelta, bool truePart) const {
+        if (deltasReleased_) return false;
         uint32_t e = oldDelta ? epoch_ - 1 : epoch_;
         return ((stamps_[id] >> (truePart ? 0 : 16)) & 0xffffu) == e;
     }
     void stampDelta(uint32_t id, bool truePart, bool on) {
+        if (deltasReleased_) InternalError("delta stamped after the deltas were released");
         unsigned shift = truePart ? 0 : 16;
         stamps_[id] = (stamps_[id] & ~(0xffffu << shift)) | ((on ? epoch_ : 0u) << shift);
     }
@@ -101,6 +105,9 @@ public:
         if (epoch_ >= kLastEpoch) renumberEpochs();
     }
 
+    // Frees the delta stamps once the rules are grounded: constraints read only I, and the
+    // stamps of every tuple are a fifth of the store. Afterwards no id is in a delta.
+    void releaseDeltas();
     // Frees the lookup table and the delta stamps once grounding is over; afterwards only
     // the tuples, flags and GATOM links are read (find, intern and the deltas must not be used).
     void releaseLookup();
@@ -123,6 +130,7 @@ private:
     std::vector<uint8_t> flags_;
     std::vector<uint32_t> stamps_;  // delta stamps: true part low, undefined part high
     uint32_t epoch_ = 2;
+    bool deltasReleased_ = false;
 };
 
 // A secondary index of one ordered list over a mask of bound argument positions: buckets of

@@ -116,10 +116,26 @@ void GroundingState::AddToGroundCONSTRAINTS(CONSTRAINT const& c) {
                       << ":- not a_Constant_Never_Occurring_In_Regular_Programs.\n";
             GroundIDB.clear();
             GroundConstraints.clear();
+            pendingConstraints.clear();
         }
         return;
     }
-    GroundConstraints.emplace_back(std::move(ground));
+    if (pendingConstraints.empty() || pendingConstraints.back().size() == kConstraintChunk) {
+        pendingConstraints.emplace_back();
+        pendingConstraints.back().reserve(kConstraintChunk);
+    }
+    pendingConstraints.back().emplace_back(std::move(ground));
+}
+
+void GroundingState::flushConstraints() {
+    std::size_t pending = 0;
+    for (auto const& chunk : pendingConstraints) pending += chunk.size();
+    GroundConstraints.reserve(GroundConstraints.size() + pending);
+    for (auto& chunk : pendingConstraints) {
+        for (GCONSTRAINT& c : chunk) GroundConstraints.push_back(std::move(c));
+        std::vector<GCONSTRAINT>().swap(chunk);   // freed as it is moved: no second copy
+    }
+    pendingConstraints.clear();
 }
 
 void GroundingState::AddToGroundWEAKCONSTRAINTS(WEAKCONSTRAINT const& w) {

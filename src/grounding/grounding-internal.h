@@ -234,8 +234,21 @@ struct GroundingState {
     void swapDeltas();
     void clearDeltas();
     void materializeI();
-    // Empties the deltas and frees their lists once the rules are done: constraints are
-    // instantiated against I alone, and the peak of a large grounding falls there.
+    // Ends every grounding, successful or not: moves the buffered constraints into
+    // GroundConstraints, then materializes I.
+    void finish();
+    // Ground constraints are gathered in fixed-size chunks while the lookup table is alive
+    // and moved into GroundConstraints, sized exactly, once it is freed. Growing one vector
+    // instead keeps its old block beside the new one, up to twice the constraints, at the
+    // very point where a large grounding peaks. A chunk is larger than the blocks the
+    // allocator maps directly (base/memory.h), so each one goes back to the system as soon
+    // as it has been moved, and only its written pages ever count.
+    static constexpr std::size_t kConstraintChunk = (std::size_t(4) << 20) / sizeof(GCONSTRAINT);
+    std::vector<std::vector<GCONSTRAINT>> pendingConstraints;
+    void flushConstraints();
+    // Empties the deltas and frees their lists and the store's delta stamps once the rules
+    // are done: constraints are instantiated against I alone, and the peak of a large
+    // grounding falls there.
     void releaseDeltas();
     // Frees what only the component walk needs (lookup table, deltas, indexes, facts lists).
     void releaseWorkingMemory();

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "base/exit.h"
+#include "base/memory.h"
 #include "grounding/dictionary.h"
 #include "grounding/grounding-internal.h"
 #include "model/print.h"
@@ -216,17 +217,23 @@ void GroundingState::releaseDeltas() {
         std::vector<uint32_t>().swap(ps.newTrue);
         std::vector<uint32_t>().swap(ps.newUndef);
     }
+    store.releaseDeltas();
 }
 
 void GroundingState::releaseWorkingMemory() {
     dictionary.reset();
     aggWork.clear();
-    releaseDeltas();   // before the lookup goes: emptying the deltas renumbers stamps
+    releaseDeltas();
     store.releaseLookup();
     for (PredSets& ps : preds) {
         freePart(ps.part[P_EDB]);
         for (int part : {P_ITRUE, P_IUNDEF}) std::vector<BoundIndex>().swap(ps.part[part].indexes);
     }
+}
+
+void GroundingState::finish() {
+    flushConstraints();
+    materializeI();
 }
 
 void GroundingState::materializeI() {
@@ -263,7 +270,7 @@ bool GroundingState::Ground() {
             if (isAlreadyInstantiated(r, i)) continue;
             InstantiateRule(r, true, changed, 1, i);
             if (failedInstantiation(r)) {
-                materializeI();
+                finish();
                 return false;
             }
         }
@@ -276,7 +283,7 @@ bool GroundingState::Ground() {
                 if (isAlreadyInstantiated(r, i)) continue;
                 InstantiateRule(r, false, changed, j, i);
                 if (failedInstantiation(r)) {
-                    materializeI();
+                    finish();
                     return false;
                 }
             }
@@ -294,6 +301,8 @@ bool GroundingState::Ground() {
     if (anyTrue) SimplifyGroundIDB();
     timer.postprocessing.stop();
     releaseDeltas();
+    // The deltas were many small blocks; the constraints go to mapped chunks.
+    ReturnFreeMemory();
 
     timer.constraints.start();
     for (CONSTRAINT const& c : Constraints) {
@@ -301,7 +310,7 @@ bool GroundingState::Ground() {
         InstantiateConstraint(c, 1);
         if (failedInstantiation(c)) {
             timer.constraints.stop();
-            materializeI();
+            finish();
             return false;
         }
     }
@@ -310,12 +319,12 @@ bool GroundingState::Ground() {
     for (WEAKCONSTRAINT const& w : WConstraints) {
         InstantiateWeakConstraint(w, 1);
         if (failedInstantiation(w)) {
-            materializeI();
+            finish();
             return false;
         }
     }
     releaseWorkingMemory();
-    materializeI();
+    finish();
     return true;
 }
 
