@@ -27,11 +27,15 @@ inline uint64_t termWord(RawTerm t) {
 
 AtomStore::AtomStore() { slots_.assign(1024, 0); }
 
-RawTerm* AtomStore::place(uint32_t n) {
+void AtomStore::checkArity(uint32_t n) {
     if (n > 0xffffu) {
         std::cerr << "Error: atoms with more than 65535 arguments are not supported." << std::endl;
         SafeExit(1);
     }
+}
+
+RawTerm* AtomStore::place(uint32_t n) {
+    checkArity(n);
     off_.push_back(terms_.place(n));
     return terms_.at(off_.back());
 }
@@ -99,25 +103,57 @@ void AtomStore::grow() {
     }
 }
 
-uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
-    uint64_t h = hashTuple(pred, args, n);
+// The id of the tuple and NO_ID, or NO_ID and in `slot` the empty slot it would take.
+uint32_t AtomStore::lookup(uint32_t pred, RawTerm const* args, uint32_t n, uint64_t h, std::size_t& slot) const {
     std::size_t const cap = slots_.size();
-    std::size_t s = homeOf(h, cap);
-    for (;; s = nextOf(s, cap)) {
+    for (std::size_t s = homeOf(h, cap);; s = nextOf(s, cap)) {
         uint64_t v = slots_[s];
-        if (v == 0) break;
+        if (v == 0) {
+            slot = s;
+            return NO_ID;
+        }
         if (sameFingerprint(v, h) && equalTuple(idOf(v), pred, args, n)) return idOf(v);
     }
+}
+
+void AtomStore::append(uint32_t pred, uint32_t n, uint64_t h, std::size_t slot) {
     uint32_t id = size();
     pred_.push_back(pred);
-    std::copy(args, args + n, place(n));
     arity_.push_back(static_cast<uint16_t>(n));
     gatom_.push_back(-1);
     flags_.push_back(0);
     if (!deltasReleased_) stamps_.push_back(0);
-    slots_[s] = slotOf(h, id);
+    slots_[slot] = slotOf(h, id);
     // Grown at three quarters full: the fingerprints keep probes off the tuples.
     if (static_cast<std::size_t>(size()) * 4 > slots_.size() * 3) grow();
+}
+
+uint32_t AtomStore::intern(uint32_t pred, RawTerm const* args, uint32_t n) {
+    uint64_t h = hashTuple(pred, args, n);
+    std::size_t slot;
+    uint32_t id = lookup(pred, args, n, h, slot);
+    if (id != NO_ID) return id;
+    id = size();
+    std::copy(args, args + n, place(n));
+    append(pred, n, h, slot);
+    return id;
+}
+
+uint32_t AtomStore::internExternal(uint32_t pred, RawTerm const* base, uint32_t offset, uint32_t n) {
+    if (external_ != size()) InternalError("external tuple after the store's own");
+    checkArity(n);
+    RawTerm const* args = base + offset;
+    uint64_t h = hashTuple(pred, args, n);
+    std::size_t slot;
+    uint32_t id = lookup(pred, args, n, h, slot);
+    if (id != NO_ID) return id;
+    if (pred >= externalBase_.size()) externalBase_.resize(std::size_t(pred) + 1, nullptr);
+    if (externalBase_[pred] == nullptr) externalBase_[pred] = base;
+    if (externalBase_[pred] != base) InternalError("external tuples of one predicate with two bases");
+    id = size();
+    off_.push_back(offset);
+    ++external_;   // before append: growing rehashes every tuple, this one included
+    append(pred, n, h, slot);
     return id;
 }
 

@@ -54,11 +54,16 @@ public:
     uint32_t find(uint32_t pred, RawTerm const* args, uint32_t n) const;
     // The id of the tuple, interning it when new.
     uint32_t intern(uint32_t pred, RawTerm const* args, uint32_t n);
+    // The same for a tuple whose terms are not copied: they stay at base + offset, which the
+    // caller keeps in place for the store's lifetime (the program's facts, held by the
+    // program for the whole run, would otherwise be stored twice). Every such tuple of one
+    // predicate has the same base. Pre: every tuple interned so far was interned this way.
+    uint32_t internExternal(uint32_t pred, RawTerm const* base, uint32_t offset, uint32_t n);
     uint32_t size() const { return static_cast<uint32_t>(pred_.size()); }
     uint32_t predOf(uint32_t id) const { return pred_[id]; }
     uint32_t arityOf(uint32_t id) const { return arity_[id]; }
     RawTerm const* argsOf(uint32_t id) const {
-        return terms_.at(off_[id]);
+        return id < external_ ? externalBase_[pred_[id]] + off_[id] : terms_.at(off_[id]);
     }
 
     // Three-way order of two ids of one predicate: argument count, then term by term.
@@ -116,13 +121,18 @@ private:
     uint64_t hashTuple(uint32_t pred, RawTerm const* args, uint32_t n) const;
     bool equalTuple(uint32_t id, uint32_t pred, RawTerm const* args, uint32_t n) const;
     void grow();
+    uint32_t lookup(uint32_t pred, RawTerm const* args, uint32_t n, uint64_t h, std::size_t& slot) const;
+    void append(uint32_t pred, uint32_t n, uint64_t h, std::size_t slot);   // after off_ is set
+    static void checkArity(uint32_t n);   // a user error beyond 65535 arguments
     RawTerm* place(uint32_t n);   // room for n terms; sets the offset of the next id
     void renumberEpochs();
 
     static constexpr uint32_t kLastEpoch = 0xfff0;
 
     std::vector<uint32_t> pred_;
-    std::vector<uint32_t> off_;     // id -> offset of its arguments
+    std::vector<uint32_t> off_;     // id -> offset of its arguments (in terms_, or from its base)
+    uint32_t external_ = 0;         // ids below this keep their terms outside the store
+    std::vector<RawTerm const*> externalBase_;   // predicate -> base of its external terms
     std::vector<uint16_t> arity_;   // id -> number of arguments
     TermArena terms_{"ground tuple arena full"};  // the argument terms, in pages
     std::vector<uint64_t> slots_;   // open addressing: hash fingerprint and id + 1, 0 empty

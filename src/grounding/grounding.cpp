@@ -57,12 +57,18 @@ void GroundingState::init() {
 
     for (unsigned p = 0; p < EDB.sets() && p < predicateCount; ++p) {
         OrderedIds& facts = preds[p].part[P_EDB].list;
-        for (ATOM const& a : EDB.find(p)) {
-            uint32_t id = store.intern(p, a.getArgs().data(), static_cast<unsigned>(a.getArity()));
+        // The facts keep their terms in the program's set, which does not change while the
+        // program is grounded: the store refers to them instead of copying them.
+        ATOMSET const& set = EDB.find(p);
+        TERM const* base = set.arenaBase();
+        set.forEachStored([&](unsigned pred, TERM const* args, uint32_t n) {
+            if (pred != p) InternalError("fact filed under another predicate");
+            auto offset = static_cast<uint32_t>(args - base);
+            uint32_t id = store.internExternal(p, base, offset, n);
             store.setFlag(id, AtomStore::F_EDB);
             facts.ids.push_back(id);
             ++sizeI[p];
-        }
+        });
         facts.sorted = facts.ids.size();  // the facts come in set order
     }
 }

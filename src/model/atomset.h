@@ -81,6 +81,17 @@ public:
     void clear();
     /// Makes room for `atoms` more atoms with `terms` more argument terms in all.
     void reserve(size_t atoms, size_t terms);
+    /// Calls f(predicate, args, n) for every atom in the set order, `args` pointing into the
+    /// set's own arena of terms, which starts at arenaBase(). Both stay valid and in place
+    /// while the set is not changed.
+    template <class F> void forEachStored(F&& f) const {
+        normalize();
+        for (size_t pos = 0, n = size(); pos < n; ++pos) {
+            uint32_t id = idAt(pos);
+            f(predOf(id), argsOf(id), arityOf(id));
+        }
+    }
+    const TERM* arenaBase() const { return args_.data(); }
     const_iterator begin() const { normalize(); return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, size()); }
 

@@ -80,3 +80,35 @@ TEST(GroundingOrder, NormalizeIdsGivesTheStoreOrderForEveryTailShape) {
 }
 
 }  // namespace
+
+// Facts are interned without copying their terms: the store must find them by content,
+// give their ids back for an equal tuple interned the ordinary way, and keep pointing at the
+// caller's terms through every growth of its table.
+TEST(GroundingOrder, ExternalTuplesStayWhereTheyAreAndAreFoundByContent) {
+    constexpr uint32_t kFacts = 3000;   // several growths of the table
+    std::vector<TERM> pairs, singles;
+    for (uint32_t i = 0; i < kFacts; ++i) {
+        pairs.push_back(TERM::integer(static_cast<int>(i)));
+        pairs.push_back(TERM::integer(static_cast<int>(i % 13)));
+        singles.push_back(TERM::integer(-static_cast<int>(i)));
+    }
+    AtomStore store;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < kFacts; ++i) {
+        ids.push_back(store.internExternal(0, pairs.data(), 2 * i, 2));
+        ids.push_back(store.internExternal(1, singles.data(), i, 1));
+    }
+    TERM fresh[2] = {TERM::integer(-1), TERM::integer(-2)};
+    uint32_t own = store.intern(0, fresh, 2);
+    EXPECT_EQ(own, 2 * kFacts);
+    EXPECT_EQ(store.argsOf(own)[1].getInt(), -2);
+    for (uint32_t i = 0; i < kFacts; ++i) {
+        EXPECT_EQ(store.argsOf(ids[2 * i]), pairs.data() + 2 * i);
+        EXPECT_EQ(store.argsOf(ids[2 * i + 1]), singles.data() + i);
+        TERM copy[2] = {pairs[2 * i], pairs[2 * i + 1]};
+        ASSERT_EQ(store.intern(0, copy, 2), ids[2 * i]);   // an equal tuple: no new id
+        ASSERT_EQ(store.find(1, &singles[i], 1), ids[2 * i + 1]);
+        ASSERT_EQ(store.find(0, copy, 1), grounding::NO_ID);   // another arity
+    }
+    EXPECT_EQ(store.size(), 2 * kFacts + 1);
+}
