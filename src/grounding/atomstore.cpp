@@ -120,7 +120,7 @@ void AtomStore::append(uint32_t pred, uint32_t n, uint64_t h, std::size_t slot) 
     uint32_t id = size();
     pred_.push_back(pred);
     arity_.push_back(static_cast<uint16_t>(n));
-    gatom_.push_back(-1);
+    if (id >= external_) gatom_.push_back(-1);
     flags_.push_back(0);
     if (!deltasReleased_) stamps_.push_back(0);
     slots_[slot] = slotOf(h, id);

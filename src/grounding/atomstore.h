@@ -76,8 +76,17 @@ public:
     int intValue(uint32_t index) const { return TERM::Integers[index]; }
 
     // Cached GATOM index of an id, -1 when not registered yet.
-    int32_t gatom(uint32_t id) const { return gatom_[id]; }
-    void setGatom(uint32_t id, int32_t g) { gatom_[id] = g; }
+    // A fact rarely becomes a ground atom (a rule with a fact in its head or in a negative
+    // literal is decided), so the facts' links are kept apart and the array starts after them.
+    int32_t gatom(uint32_t id) const {
+        if (id >= external_) return gatom_[id - external_];
+        auto it = factGatom_.find(id);
+        return it == factGatom_.end() ? -1 : it->second;
+    }
+    void setGatom(uint32_t id, int32_t g) {
+        if (id >= external_) gatom_[id - external_] = g;
+        else factGatom_[id] = g;
+    }
 
     // --- Membership ------------------------------------------------------------------
     static constexpr uint8_t F_EDB = 1, F_ITRUE = 2, F_IUNDEF = 4;
@@ -136,7 +145,8 @@ private:
     std::vector<uint16_t> arity_;   // id -> number of arguments
     TermArena terms_{"ground tuple arena full"};  // the argument terms, in pages
     std::vector<uint64_t> slots_;   // open addressing: hash fingerprint and id + 1, 0 empty
-    std::vector<int32_t> gatom_;
+    std::vector<int32_t> gatom_;    // id - external_ -> GATOM index, -1 none yet
+    std::unordered_map<uint32_t, int32_t> factGatom_;   // the same for the external ids
     std::vector<uint8_t> flags_;
     std::vector<uint32_t> stamps_;  // delta stamps: true part low, undefined part high
     uint32_t epoch_ = 2;

@@ -246,9 +246,9 @@ struct GroundingState {
     static constexpr std::size_t kConstraintChunk = (std::size_t(4) << 20) / sizeof(GCONSTRAINT);
     std::vector<std::vector<GCONSTRAINT>> pendingConstraints;
     void flushConstraints();
-    // Empties the deltas and frees their lists and the store's delta stamps once the rules
-    // are done: constraints are instantiated against I alone, and the peak of a large
-    // grounding falls there.
+    // Empties the deltas and frees their lists, the store's delta stamps and the map from
+    // ground atoms back to ids once the rules are done and simplified: constraints are
+    // instantiated against I alone, and the peak of a large grounding falls there.
     void releaseDeltas();
     // Frees what only the component walk needs (lookup table, deltas, indexes, facts lists).
     void releaseWorkingMemory();

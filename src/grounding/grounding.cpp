@@ -224,6 +224,7 @@ void GroundingState::releaseDeltas() {
         std::vector<uint32_t>().swap(ps.newUndef);
     }
     store.releaseDeltas();
+    std::vector<uint32_t>().swap(gatomToId);   // read only by SimplifyGroundIDB, which is done
 }
 
 void GroundingState::releaseWorkingMemory() {

@@ -72,7 +72,8 @@ public:
     // Removes from GroundIDB what the final I decides (a rule with a true head atom or a
     // negative literal over a true atom; positive literals over true atoms are deleted from
     // the bodies) and rebuilds the undefined part of I from the heads left. Ground calls it
-    // when I has a true atom; exposed for the tests.
+    // when I has a true atom; exposed for the tests. It reads the map from ground atoms to
+    // the grounder's tuples, which Ground frees once the rules are simplified.
     void SimplifyGroundIDB();
 
     int status = GROUND_OK;  // GroundStatus

@@ -111,4 +111,12 @@ TEST(GroundingOrder, ExternalTuplesStayWhereTheyAreAndAreFoundByContent) {
         ASSERT_EQ(store.find(0, copy, 1), grounding::NO_ID);   // another arity
     }
     EXPECT_EQ(store.size(), 2 * kFacts + 1);
+    // Ground-atom links of facts and of the store's own tuples are kept apart.
+    EXPECT_EQ(store.gatom(ids[5]), -1);
+    EXPECT_EQ(store.gatom(own), -1);
+    store.setGatom(ids[5], 7);
+    store.setGatom(own, 8);
+    EXPECT_EQ(store.gatom(ids[5]), 7);
+    EXPECT_EQ(store.gatom(ids[4]), -1);
+    EXPECT_EQ(store.gatom(own), 8);
 }
