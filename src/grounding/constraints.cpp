@@ -116,6 +116,7 @@ void GroundingState::AddToGroundCONSTRAINTS(CONSTRAINT const& c) {
                       << ":- not a_Constant_Never_Occurring_In_Regular_Programs.\n";
             GroundIDB.clear();
             GroundConstraints.clear();
+            pendingRules.clear();
             pendingConstraints.clear();
         }
         return;

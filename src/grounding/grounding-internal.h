@@ -234,8 +234,8 @@ struct GroundingState {
     void swapDeltas();
     void clearDeltas();
     void materializeI();
-    // Ends every grounding, successful or not: moves the buffered constraints into
-    // GroundConstraints, then materializes I.
+    // Ends every grounding, successful or not: materializes I, frees the grounder's tables,
+    // then makes the buffered rules and constraints into GroundIDB and GroundConstraints.
     void finish();
     // Ground constraints are gathered in fixed-size chunks while the lookup table is alive
     // and moved into GroundConstraints, sized exactly, once it is freed. Growing one vector
@@ -263,7 +263,30 @@ struct GroundingState {
     // Fills `ground` from the body under the substitution; useDelta: consult the old delta.
     void fillGConjunction(GCONJUNCTION& ground, std::vector<LitInfo> const& body, bool useDelta);
     void makeTrue(uint32_t id, bool& changed);
+    // Decides what the final I settles in the buffered rules and rebuilds the undefined part
+    // of I from the heads of the rules that stay; the rules themselves are simplified when
+    // they are made (expandRules), by the same walk, from the truth of their atoms noted here.
     void SimplifyGroundIDB();
+
+    // Ground rules are buffered in a compact form while the grounder's tables are alive and
+    // made into GRULEs only once those are freed: a rule of two head atoms takes 16 bytes
+    // here against 96 as a GRULE, and the peak of a large grounding falls before the end.
+    // A record is a run of words in one chunk: head count h, body count b, then (when b > 0)
+    // the separator, then the h head atoms and the b body atoms, positive ones first.
+    static constexpr std::size_t kRuleChunkWords = (std::size_t(4) << 20) / sizeof(uint32_t);
+    struct RuleBuffer {
+        std::vector<std::vector<uint32_t>> chunks;
+        std::size_t rules = 0;
+        void clear() { chunks.clear(); rules = 0; }
+    } pendingRules;
+    bool simplifyPending = false;        // SimplifyGroundIDB ran: expandRules applies it
+    std::vector<uint8_t> trueAtom;       // GATOM index -> true in the final I (for the above)
+    void bufferRule(GDISJUNCTION const& head, GCONJUNCTION const* body);
+    // Appends the buffered rules to GroundIDB in the order they were found (simplified
+    // when SimplifyGroundIDB ran) and frees the buffer.
+    void expandRules();
+    // Frees the store and the per-predicate sets once I is materialized.
+    void releaseTables();
 
     // --- constraints (constraints.cpp) ---------------------------------------------------
     // The join over the body of a constraint (kind 1) or weak constraint (kind 2); a body

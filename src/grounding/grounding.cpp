@@ -28,6 +28,7 @@ void GROUNDING::init() { state->init(); }
 bool GROUNDING::Ground() { return state->Ground(); }
 void GROUNDING::SimplifyGroundIDB() {
     state->SimplifyGroundIDB();
+    state->expandRules();
     state->materializeI();
 }
 
@@ -239,8 +240,16 @@ void GroundingState::releaseWorkingMemory() {
 }
 
 void GroundingState::finish() {
-    flushConstraints();
     materializeI();
+    releaseTables();
+    expandRules();
+    flushConstraints();
+}
+
+void GroundingState::releaseTables() {
+    store = AtomStore();
+    std::vector<PredSets>().swap(preds);
+    ReturnFreeMemory();   // the store's small arrays and the sets' lists, before the rules come
 }
 
 void GroundingState::materializeI() {

@@ -4,6 +4,9 @@
 // and one head atom is left; otherwise a ground rule in GroundIDB whose head atoms become
 // undefined. The ground body keeps only the literals not decided yet. After the last
 // component SimplifyGroundIDB removes what the final I settles.
+#include <algorithm>
+
+#include "base/exit.h"
 #include "grounding/grounding-internal.h"
 #include "model/program.h"
 
@@ -116,8 +119,7 @@ void GroundingState::AddToGroundIDB(RULE const& r, bool& changed, unsigned compo
         makeTrue(headIds[0], changed);
         return;
     }
-    if (noBody) GroundIDB.emplace_back(std::move(ghead));
-    else GroundIDB.emplace_back(std::move(ghead), std::move(gbody));
+    bufferRule(ghead, noBody ? nullptr : &gbody);
     for (uint32_t id : headIds) {
         if ((store.flags(id) & AtomStore::F_IUNDEF) || inOld(id, false) || inNew(id, false)) continue;
         changed = true;
@@ -156,6 +158,56 @@ void GroundingState::InstantiateRule(RULE const& r, bool exit, bool& changed, un
     currentBody = nullptr;
 }
 
+void GroundingState::bufferRule(GDISJUNCTION const& head, GCONJUNCTION const* body) {
+    std::size_t const h = head.size(), b = body ? body->size() : 0;
+    std::size_t const words = 2 + (b > 0 ? 1 + b : 0) + h;
+    auto& chunks = pendingRules.chunks;
+    if (chunks.empty() || chunks.back().size() + words > chunks.back().capacity()) {
+        chunks.emplace_back();
+        chunks.back().reserve(std::max(words, kRuleChunkWords));
+    }
+    std::vector<uint32_t>& c = chunks.back();
+    c.push_back(static_cast<uint32_t>(h));
+    c.push_back(static_cast<uint32_t>(b));
+    if (b > 0) c.push_back(static_cast<uint32_t>(body->getSeparator()));
+    for (GATOM const& g : head) c.push_back(g.getIndex());
+    for (std::size_t k = 0; k < b; ++k) {
+        GLITERAL const& l = (*body)[k];
+        // The separator stands for the signs: positive literals first, then negative ones.
+        if (l.isNegative() != (k >= body->getSeparator())) InternalError("ground body out of sign order");
+        c.push_back(l.getIndex());
+    }
+    ++pendingRules.rules;
+}
+
+namespace {
+
+// Reads the records of a rule buffer in order.
+struct RuleCursor {
+    std::vector<std::vector<uint32_t>> const& chunks;
+    std::size_t chunk = 0, at = 0;
+    uint32_t h = 0, b = 0, sep = 0;
+    uint32_t const* head = nullptr;
+    uint32_t const* body = nullptr;
+    bool next() {
+        while (chunk < chunks.size() && at >= chunks[chunk].size()) {   // a read chunk may be freed
+            ++chunk;
+            at = 0;
+        }
+        if (chunk == chunks.size()) return false;
+        uint32_t const* w = chunks[chunk].data() + at;
+        h = w[0];
+        b = w[1];
+        sep = b > 0 ? w[2] : 0;
+        head = w + (b > 0 ? 3 : 2);
+        body = head + h;
+        at += static_cast<std::size_t>(body + b - w);
+        return true;
+    }
+};
+
+}  // namespace
+
 void GroundingState::SimplifyGroundIDB() {
     // The undefined part of I is rebuilt from the heads of the rules left.
     for (unsigned p = 0; p < preds.size(); ++p) {
@@ -166,10 +218,55 @@ void GroundingState::SimplifyGroundIDB() {
         ps.indexes.clear();
         ps.stale = 0;
     }
-    auto isTrue = [this](GATOM g) {
-        unsigned i = g.getIndex();
-        return i < gatomToId.size() && gatomToId[i] != NO_ID && (store.flags(gatomToId[i]) & AtomStore::F_ITRUE);
-    };
+    trueAtom.assign(gatomToId.size(), 0);
+    for (std::size_t g = 0; g < gatomToId.size(); ++g)
+        trueAtom[g] = gatomToId[g] != NO_ID && (store.flags(gatomToId[g]) & AtomStore::F_ITRUE);
+    auto isTrue = [this](uint32_t g) { return g < trueAtom.size() && trueAtom[g]; };
+    // Which rules stay does not depend on the order they are visited in, and the undefined
+    // lists are sorted before they are read, so one pass in buffer order is enough here.
+    RuleCursor r{pendingRules.chunks};
+    while (r.next()) {
+        bool remove = false;
+        for (uint32_t k = 0; k < r.h && !remove; ++k) remove = isTrue(r.head[k]);
+        for (uint32_t k = r.sep; k < r.b && !remove; ++k) remove = isTrue(r.body[k]);
+        if (remove) continue;
+        for (uint32_t k = 0; k < r.h; ++k) {
+            uint32_t g = r.head[k];
+            uint32_t id = g < gatomToId.size() ? gatomToId[g] : NO_ID;
+            if (id == NO_ID || (store.flags(id) & AtomStore::F_IUNDEF)) continue;
+            store.setFlag(id, AtomStore::F_IUNDEF);
+            preds[store.predOf(id)].part[P_IUNDEF].list.ids.push_back(id);
+        }
+    }
+    simplifyPending = true;
+}
+
+void GroundingState::expandRules() {
+    GroundIDB.reserve(GroundIDB.size() + pendingRules.rules);
+    RuleCursor r{pendingRules.chunks};
+    while (r.next()) {
+        GDISJUNCTION head;
+        head.reserve(r.h);
+        for (uint32_t k = 0; k < r.h; ++k) head.push_back(GATOM(r.head[k]));
+        if (r.b == 0) {
+            GroundIDB.emplace_back(std::move(head));
+        } else {
+            GCONJUNCTION body;
+            body.reserve(r.b);
+            for (uint32_t k = 0; k < r.b; ++k) body.add(GLITERAL(GATOM(r.body[k]), k >= r.sep));
+            GroundIDB.emplace_back(std::move(head), std::move(body));
+        }
+        // A chunk read to its end goes back at once: the rules and the buffer never both
+        // hold the whole program.
+        if (r.at == r.chunks[r.chunk].size()) std::vector<uint32_t>().swap(pendingRules.chunks[r.chunk]);
+    }
+    pendingRules.clear();
+    if (!simplifyPending) return;
+    simplifyPending = false;
+    // What the final I settles, in the order of the original walk: a rule with a true head
+    // atom or a negative literal over a true atom goes (the last rule takes its place), and
+    // positive literals over true atoms leave the bodies of the others.
+    auto isTrue = [this](GATOM g) { return g.getIndex() < trueAtom.size() && trueAtom[g.getIndex()]; };
     std::size_t i = 0;
     while (i < GroundIDB.size()) {
         GRULE& r = GroundIDB[i];
@@ -185,19 +282,13 @@ void GroundingState::SimplifyGroundIDB() {
             unordered_erase(GroundIDB, GroundIDB.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        for (GATOM const& h : *r.getHead()) {
-            unsigned g = h.getIndex();
-            uint32_t id = g < gatomToId.size() ? gatomToId[g] : NO_ID;
-            if (id == NO_ID || (store.flags(id) & AtomStore::F_IUNDEF)) continue;
-            store.setFlag(id, AtomStore::F_IUNDEF);
-            preds[store.predOf(id)].part[P_IUNDEF].list.ids.push_back(id);
-        }
         if (GCONJUNCTION* b = r.getBody()) {
             for (std::size_t k = b->getSeparator(); k > 0; --k)
                 if (isTrue((*b)[k - 1].getAtom())) b->remove(k - 1);
         }
         ++i;
     }
+    std::vector<uint8_t>().swap(trueAtom);
 }
 
 }  // namespace grounding

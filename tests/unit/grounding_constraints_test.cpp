@@ -108,3 +108,30 @@ TEST(GroundingPropositional, GroundInputIsTranslatedDirectly) {
 }
 
 }  // namespace
+
+// Atoms that turn true after rules over them were found: the final simplification drops a
+// rule with a true head atom (the last rule takes its place, so the order shows the walk),
+// drops positive literals over true atoms, and rebuilds the undefined part of I, which
+// decides the constraints grounded afterwards (":- q(2)." goes, since q(2) lost its rule).
+TEST(GroundingConstraints, FinalSimplificationKeepsTheWalkOrderAndDecidesConstraints) {
+    std::string text = groundText(
+        "a(1). a(2). a(3). a(4).\n"
+        "p(X) v q(X) :- a(X).\n"
+        "p(2) :- a(2).\n"
+        "p(4) :- a(4).\n"
+        "w(X) :- a(X), not q(X), p(X).\n"
+        "u(X) v v(X) :- a(X), not p(X).\n"
+        ":- q(2).\n"
+        ":- q(3), v(3).\n");
+    EXPECT_EQ(lines(text, "true:"), "true: p(2) p(4)\n");
+    EXPECT_EQ(lines(text, "rule:") + lines(text, "constraint:"),
+              "rule: p(1) v q(1).\n"
+              "rule: u(3) v v(3) :- not p(3).\n"
+              "rule: p(3) v q(3).\n"
+              "rule: u(1) v v(1) :- not p(1).\n"
+              "rule: w(1) :- p(1), not q(1).\n"
+              "rule: w(2) :- not q(2).\n"
+              "rule: w(3) :- p(3), not q(3).\n"
+              "rule: w(4) :- not q(4).\n"
+              "constraint: :- q(3), v(3).\n");
+}
