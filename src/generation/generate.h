@@ -327,6 +327,12 @@ private:
     std::vector<std::uint64_t> currentCost_;  // exact cost of the interpretation, per level
     std::vector<std::uint64_t> weakWeight_;   // per ground weak constraint: weight (thousandths)
     std::vector<unsigned> weakLevel_;         // per ground weak constraint: level - 1
+    // Per level, for one sweep over the weak constraints: the least weight whose violation
+    // would reach the cost to beat, and whether any weight does (see weakThresholds).
+    std::vector<std::uint64_t> weakThreshold_;
+    std::vector<char> weakReachable_;
+    std::vector<std::int8_t> weakBelow_;   // scratch: comparison of the levels below each one
+    std::vector<std::uint64_t> weakMaxWeight_;   // per level: the largest weight at that level
 
     // --- Aggregate tables of one pass (aggprop.cpp) -----------------------------------------
     static constexpr std::uint32_t NO_AGGREGATE = 0xffffffffu;
@@ -508,6 +514,10 @@ private:
     bool costReachesBest(std::vector<std::uint64_t> const& cost) const;
     bool costPruned() const;  // the current cost reaches the cost to beat
     bool weakThresholdHolds(std::uint32_t w);
+    // Fills weakThreshold_ and weakReachable_ from the current cost and the cost to beat, so
+    // that weakThresholdHolds(w) is weakReachable_[l] && weight >= weakThreshold_[l] (or the
+    // sum overflows) for w at level l. Pre: bestCost is set.
+    void weakThresholds();
     bool initialWeakInference(GINTERPRET& g);
     void syncCost(GINTERPRET& g) const;
 

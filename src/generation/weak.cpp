@@ -9,6 +9,9 @@
 // with one open literal whose violation would reach that cost is treated like a constraint:
 // the literal is derived so that the body becomes false. A sum that does not fit in 64 bits
 // ends the run with a clear error rather than wrapping into a wrong optimum.
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <iostream>
 
 #include "base/exit.h"
@@ -56,6 +59,10 @@ void MODEL_GENERATOR::initialiseWeights(GINTERPRET const& g) {
         }
     }
     currentCost_.assign(costLevels, 0);
+    weakMaxWeight_.assign(costLevels, 0);
+    for (std::size_t w = 0; w < weakWeight_.size(); ++w)
+        if (weakLevel_[w] < costLevels)
+            weakMaxWeight_[weakLevel_[w]] = std::max(weakMaxWeight_[weakLevel_[w]], weakWeight_[w]);
     COST const& c = g.getCost();
     for (unsigned i = 0; i < costLevels && i < c.getLevels(); ++i) currentCost_[i] = c.getValue(i);
     // A weak constraint without any literal is violated from the start.
@@ -111,11 +118,71 @@ bool MODEL_GENERATOR::weakConstraintStep(std::uint32_t w, GINTERPRET& g) {
     return true;
 }
 
+// Adding a weight at level i changes only level i of the comparison with the cost to beat:
+// the levels above decide it when they differ, else level i does when its sum differs from
+// the bound's, else the levels below do. That gives, per level, the least weight that makes
+// the comparison reach the cost to beat, exactly as weakThresholdHolds would find it.
+void MODEL_GENERATOR::weakThresholds() {
+    COST const& b = *bestCost;
+    std::size_t const n = std::max<std::size_t>(currentCost_.size(), b.getLevels());
+    auto x = [this](std::size_t j) { return j < currentCost_.size() ? currentCost_[j] : 0; };
+    auto y = [&b](std::size_t j) {
+        std::uint64_t v = j < b.getLevels() ? std::uint64_t(b.getValue(unsigned(j))) : 0;
+        return v == std::uint64_t(COST::UNBOUNDED) ? UINT64_MAX : v;
+    };
+    auto sign = [](std::uint64_t u, std::uint64_t v) { return u == v ? 0 : (u > v ? 1 : -1); };
+    // Walk up from level 0 for the comparison of the levels below; then down for those above.
+    weakThreshold_.resize(currentCost_.size());
+    weakReachable_.resize(currentCost_.size());
+    weakBelow_.resize(currentCost_.size());
+    int below = 0;   // comparison of the levels below the current one, highest first
+    for (std::size_t i = 0; i < currentCost_.size(); ++i) {
+        weakBelow_[i] = static_cast<std::int8_t>(below);
+        int const here = sign(x(i), y(i));
+        if (here != 0) below = here;
+    }
+    int above = 0;   // comparison of the levels above the current one
+    for (std::size_t j = n; j-- > currentCost_.size();)
+        if (above == 0) above = sign(x(j), y(j));
+    for (std::size_t i = currentCost_.size(); i-- > 0;) {
+        int const lower = weakBelow_[i];
+        bool reachable = true;
+        std::uint64_t least = 0;
+        if (above < 0) {
+            reachable = false;
+        } else if (above == 0 && x(i) <= y(i)) {
+            // Equal sums leave it to the levels below.
+            std::uint64_t const d = y(i) - x(i);
+            bool const equalReaches = optimumKnown ? lower > 0 : lower >= 0;
+            if (equalReaches) least = d;
+            else if (d == UINT64_MAX) reachable = false;
+            else least = d + 1;
+        }
+        weakThreshold_[i] = least;
+        weakReachable_[i] = reachable;
+        if (above == 0) above = sign(x(i), y(i));
+    }
+}
+
 bool MODEL_GENERATOR::inferenceFromWeakConstraints(GINTERPRET& g) {
+    if (!bestCost) return true;   // nothing to beat: no threshold holds
+    // Deriving only queues literals, so the cost stays as it is for the whole sweep.
+    weakThresholds();
+    // Far from the cost to beat no weight reaches it, and the sweep would derive nothing.
+    bool any = false;
+    for (std::size_t i = 0; i < currentCost_.size() && !any; ++i)
+        any = weakMaxWeight_[i] > UINT64_MAX - currentCost_[i] ||
+              (weakReachable_[i] && weakMaxWeight_[i] >= weakThreshold_[i]);
+    if (!any) return true;
     for (std::uint32_t w = 0; w < weakConstraintStates.size(); ++w) {
         ConstraintState const& c = weakConstraintStates[w];
         if (c.satisfied || c.undefPosBody + c.undefNegBody != 1) continue;
-        if (weakThresholdHolds(w)) Propagate_DeriveFromConstraint(c, weakConstraintShapes[w], g);
+        unsigned const i = weakLevel_[w];
+        std::uint64_t const weight = weakWeight_[w];
+        bool const holds = weight > UINT64_MAX - currentCost_[i] ||   // the sum overflows
+                           (weakReachable_[i] && weight >= weakThreshold_[i]);
+        assert(holds == weakThresholdHolds(w));
+        if (holds) Propagate_DeriveFromConstraint(c, weakConstraintShapes[w], g);
     }
     return true;
 }
