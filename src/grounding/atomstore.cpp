@@ -104,7 +104,7 @@ void AtomStore::grow() {
 }
 
 // The id of the tuple and NO_ID, or NO_ID and in `slot` the empty slot it would take.
-uint32_t AtomStore::lookup(uint32_t pred, RawTerm const* args, uint32_t n, uint64_t h, std::size_t& slot) const {
+inline uint32_t AtomStore::lookup(uint32_t pred, RawTerm const* args, uint32_t n, uint64_t h, std::size_t& slot) const {
     std::size_t const cap = slots_.size();
     for (std::size_t s = homeOf(h, cap);; s = nextOf(s, cap)) {
         uint64_t v = slots_[s];
@@ -116,7 +116,7 @@ uint32_t AtomStore::lookup(uint32_t pred, RawTerm const* args, uint32_t n, uint6
     }
 }
 
-void AtomStore::append(uint32_t pred, uint32_t n, uint64_t h, std::size_t slot) {
+inline void AtomStore::append(uint32_t pred, uint32_t n, uint64_t h, std::size_t slot) {
     uint32_t id = size();
     pred_.push_back(pred);
     arity_.push_back(static_cast<uint16_t>(n));

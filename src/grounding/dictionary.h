@@ -51,9 +51,9 @@ private:
         uint8_t requiredFlag;
     };
     // Sets the figure of every position of `pred` to the number of distinct value indexes
-    // at that position over the members of the lists. Sorting one position's values at a
-    // time needs four bytes per atom, where a hash set of (value, position) pairs needed a
-    // node per pair: that was a transient of 40 bytes per pair on the largest fact tables.
+    // at that position over the members of the lists. One position's values are sorted at a
+    // time: four bytes per atom of scratch, where hashing every (value, position) pair
+    // would take a node per pair on the largest fact tables.
     void countDistinct(unsigned pred, std::initializer_list<CountedList> lists);
 
     grounding::GroundingState const& source;

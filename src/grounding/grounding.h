@@ -69,11 +69,12 @@ public:
     // Pre: init() was called. Runs once per object.
     bool Ground();
 
-    // Removes from GroundIDB what the final I decides (a rule with a true head atom or a
-    // negative literal over a true atom; positive literals over true atoms are deleted from
-    // the bodies) and rebuilds the undefined part of I from the heads left. Ground calls it
-    // when I has a true atom; exposed for the tests. It reads the map from ground atoms to
-    // the grounder's tuples, which Ground frees once the rules are simplified.
+    // Removes from the ground rules what the final I decides (a rule with a true head atom
+    // or a negative literal over a true atom; positive literals over true atoms are deleted
+    // from the bodies), rebuilds the undefined part of I from the heads left and makes the
+    // rules into GroundIDB. Ground does this itself when I has a true atom; exposed for the
+    // tests. Pre: Ground has not run (it frees the tables this reads); an internal error
+    // otherwise.
     void SimplifyGroundIDB();
 
     int status = GROUND_OK;  // GroundStatus

@@ -1,9 +1,11 @@
 // Ground rules: what one complete substitution of a rule body is worth.
 //
 // Nothing when a head atom is already true; a new true atom when the ground body is empty
-// and one head atom is left; otherwise a ground rule in GroundIDB whose head atoms become
-// undefined. The ground body keeps only the literals not decided yet. After the last
-// component SimplifyGroundIDB removes what the final I settles.
+// and one head atom is left; otherwise a ground rule for GroundIDB whose head atoms become
+// undefined. The ground body keeps only the literals not decided yet. Ground rules are
+// buffered in a compact form until the grounder's tables are freed. After the last
+// component SimplifyGroundIDB decides what the final I settles and rebuilds the undefined
+// part of I; the rules are edited accordingly when they are made into GroundIDB.
 #include <algorithm>
 
 #include "base/exit.h"
