@@ -1,9 +1,11 @@
 // Ground constraints and weak constraints: violated constraints, the constraints that
 // minimality implies (ignoreConstraint), weights and levels taken from variables and their
-// errors, and the grounder for ground input.
+// errors, the grounder for ground input, and the order of large ground programs after the
+// final simplification.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "grounding_fixture.h"
 
@@ -134,4 +136,33 @@ TEST(GroundingConstraints, FinalSimplificationKeepsTheWalkOrderAndDecidesConstra
               "rule: w(3) :- p(3), not q(3).\n"
               "rule: w(4) :- not q(4).\n"
               "constraint: :- q(3), v(3).\n");
+}
+
+// Enough rules and constraints to fill several of the buffers the grounder keeps them in
+// until its tables are freed: the order must survive the chunk boundaries, the final
+// simplification included (p(7) and p(250000) turn true after their rules were found).
+TEST(GroundingConstraints, LargeProgramsKeepTheirOrderAcrossBufferChunks) {
+    constexpr int kMax = 300000;
+    Options o;
+    o.maxInteger = kMax;
+    std::string text = groundText(
+        "s(7). s(250000).\n"
+        "p(X) v q(X) :- #int(X).\n"
+        "p(X) :- s(X).\n"
+        ":- p(X), q(Y), Y = X + 1.\n", o);
+    std::vector<int> order(kMax + 1);
+    for (int k = 0; k <= kMax; ++k) order[static_cast<std::size_t>(k)] = k;
+    for (int removed : {7, 250000}) {   // the last rule takes a removed rule's place
+        order[static_cast<std::size_t>(removed)] = order.back();
+        order.pop_back();
+    }
+    std::string expected;
+    for (int k : order) expected += "rule: p(" + std::to_string(k) + ") v q(" + std::to_string(k) + ").\n";
+    expected += "constraint: :- q(8).\nconstraint: :- q(250001).\n";
+    for (int x = 0; x < kMax; ++x)
+        if (x != 6 && x != 7 && x != 249999 && x != 250000)
+            expected += "constraint: :- p(" + std::to_string(x) + "), q(" + std::to_string(x + 1) + ").\n";
+    std::string got = lines(text, "rule:") + lines(text, "constraint:");
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);   // not EXPECT_EQ: the texts are 600 000 lines long
 }
