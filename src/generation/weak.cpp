@@ -61,7 +61,7 @@ void MODEL_GENERATOR::initialiseWeights(GINTERPRET const& g) {
     currentCost_.assign(costLevels, 0);
     weakMaxWeight_.assign(costLevels, 0);
     for (std::size_t w = 0; w < weakWeight_.size(); ++w)
-        if (weakLevel_[w] < costLevels)
+        if (weakLevel_[w] < costLevels)   // checked when the levels were read; kept in bounds here
             weakMaxWeight_[weakLevel_[w]] = std::max(weakMaxWeight_[weakLevel_[w]], weakWeight_[w]);
     COST const& c = g.getCost();
     for (unsigned i = 0; i < costLevels && i < c.getLevels(); ++i) currentCost_[i] = c.getValue(i);
@@ -168,19 +168,18 @@ bool MODEL_GENERATOR::inferenceFromWeakConstraints(GINTERPRET& g) {
     if (!bestCost) return true;   // nothing to beat: no threshold holds
     // Deriving only queues literals, so the cost stays as it is for the whole sweep.
     weakThresholds();
+    // Violating a weight at level i reaches the cost to beat (an overflowing sum does too).
+    auto reaches = [this](std::size_t i, std::uint64_t weight) {
+        return weight > UINT64_MAX - currentCost_[i] || (weakReachable_[i] && weight >= weakThreshold_[i]);
+    };
     // Far from the cost to beat no weight reaches it, and the sweep would derive nothing.
     bool any = false;
-    for (std::size_t i = 0; i < currentCost_.size() && !any; ++i)
-        any = weakMaxWeight_[i] > UINT64_MAX - currentCost_[i] ||
-              (weakReachable_[i] && weakMaxWeight_[i] >= weakThreshold_[i]);
+    for (std::size_t i = 0; i < currentCost_.size() && !any; ++i) any = reaches(i, weakMaxWeight_[i]);
     if (!any) return true;
     for (std::uint32_t w = 0; w < weakConstraintStates.size(); ++w) {
         ConstraintState const& c = weakConstraintStates[w];
         if (c.satisfied || c.undefPosBody + c.undefNegBody != 1) continue;
-        unsigned const i = weakLevel_[w];
-        std::uint64_t const weight = weakWeight_[w];
-        bool const holds = weight > UINT64_MAX - currentCost_[i] ||   // the sum overflows
-                           (weakReachable_[i] && weight >= weakThreshold_[i]);
+        bool const holds = reaches(weakLevel_[w], weakWeight_[w]);
         assert(holds == weakThresholdHolds(w));
         if (holds) Propagate_DeriveFromConstraint(c, weakConstraintShapes[w], g);
     }
