@@ -218,12 +218,6 @@ void AtomStore::releaseDeltas() {
 void AtomStore::releaseLookup() {
     std::vector<uint64_t>().swap(slots_);
     releaseDeltas();
-    // The arrays are read-only from now on: give back their growth slack.
-    pred_.shrink_to_fit();
-    off_.shrink_to_fit();
-    arity_.shrink_to_fit();
-    gatom_.shrink_to_fit();
-    flags_.shrink_to_fit();
 }
 
 uint64_t hashBound(AtomStore const&, RawTerm const* args, uint32_t n, uint64_t mask) {

@@ -124,6 +124,7 @@ public:
     void releaseDeltas();
     // Frees the lookup table and the delta stamps once grounding is over; afterwards only
     // the tuples, flags and GATOM links are read (find, intern and the deltas must not be used).
+    // The arrays keep their growth slack: the whole store goes once I is materialized.
     void releaseLookup();
 
 private:

@@ -250,7 +250,8 @@ struct GroundingState {
     // ground atoms back to ids once the rules are done and simplified: constraints are
     // instantiated against I alone, and the peak of a large grounding falls there.
     void releaseDeltas();
-    // Frees what only the component walk needs (lookup table, deltas, indexes, facts lists).
+    // Frees what only the component walk needs (lookup table, indexes, facts lists), once
+    // the constraints are grounded; releaseDeltas has run before them.
     void releaseWorkingMemory();
     template <class Clause> bool failedInstantiation(Clause const& c);
 
@@ -281,6 +282,7 @@ struct GroundingState {
     } pendingRules;
     bool simplifyPending = false;        // SimplifyGroundIDB ran: expandRules applies it
     std::vector<uint8_t> trueAtom;       // GATOM index -> true in the final I (for the above)
+    bool atomTrue(uint32_t g) const { return g < trueAtom.size() && trueAtom[g]; }
     void bufferRule(GDISJUNCTION const& head, GCONJUNCTION const* body);
     // Appends the buffered rules to GroundIDB in the order they were found (simplified
     // when SimplifyGroundIDB ran) and frees the buffer.

@@ -232,8 +232,7 @@ void GroundingState::releaseDeltas() {
 void GroundingState::releaseWorkingMemory() {
     dictionary.reset();
     aggWork.clear();
-    releaseDeltas();
-    store.releaseLookup();
+    store.releaseLookup();   // the deltas went before the constraints
     for (PredSets& ps : preds) {
         freePart(ps.part[P_EDB]);
         for (int part : {P_ITRUE, P_IUNDEF}) std::vector<BoundIndex>().swap(ps.part[part].indexes);

@@ -223,14 +223,13 @@ void GroundingState::SimplifyGroundIDB() {
     trueAtom.assign(gatomToId.size(), 0);
     for (std::size_t g = 0; g < gatomToId.size(); ++g)
         trueAtom[g] = gatomToId[g] != NO_ID && (store.flags(gatomToId[g]) & AtomStore::F_ITRUE);
-    auto isTrue = [this](uint32_t g) { return g < trueAtom.size() && trueAtom[g]; };
     // Which rules stay does not depend on the order they are visited in, and the undefined
     // lists are sorted before they are read, so one pass in buffer order is enough here.
     RuleCursor r{pendingRules.chunks};
     while (r.next()) {
         bool remove = false;
-        for (uint32_t k = 0; k < r.h && !remove; ++k) remove = isTrue(r.head[k]);
-        for (uint32_t k = r.sep; k < r.b && !remove; ++k) remove = isTrue(r.body[k]);
+        for (uint32_t k = 0; k < r.h && !remove; ++k) remove = atomTrue(r.head[k]);
+        for (uint32_t k = r.sep; k < r.b && !remove; ++k) remove = atomTrue(r.body[k]);
         if (remove) continue;
         for (uint32_t k = 0; k < r.h; ++k) {
             uint32_t g = r.head[k];
@@ -268,17 +267,16 @@ void GroundingState::expandRules() {
     // What the final I settles, in the order of the original walk: a rule with a true head
     // atom or a negative literal over a true atom goes (the last rule takes its place), and
     // positive literals over true atoms leave the bodies of the others.
-    auto isTrue = [this](GATOM g) { return g.getIndex() < trueAtom.size() && trueAtom[g.getIndex()]; };
     std::size_t i = 0;
     while (i < GroundIDB.size()) {
         GRULE& r = GroundIDB[i];
         bool remove = false;
         for (GATOM const& h : *r.getHead())
-            if (isTrue(h)) remove = true;
+            if (atomTrue(h.getIndex())) remove = true;
         if (!remove && r.getBody()) {
             GCONJUNCTION const& b = *r.getBody();
             for (auto it = b.neg_begin(); it != b.neg_end() && !remove; ++it)
-                if (isTrue(it->getAtom())) remove = true;
+                if (atomTrue(it->getAtom().getIndex())) remove = true;
         }
         if (remove) {
             unordered_erase(GroundIDB, GroundIDB.begin() + static_cast<std::ptrdiff_t>(i));
@@ -286,7 +284,7 @@ void GroundingState::expandRules() {
         }
         if (GCONJUNCTION* b = r.getBody()) {
             for (std::size_t k = b->getSeparator(); k > 0; --k)
-                if (isTrue((*b)[k - 1].getAtom())) b->remove(k - 1);
+                if (atomTrue((*b)[k - 1].getIndex())) b->remove(k - 1);
         }
         ++i;
     }
