@@ -104,9 +104,13 @@ void MODEL_GENERATOR::refuseUnsupported(char const* what) const {
 void MODEL_GENERATOR::checkSupported() {
     if (isAggregateAtom_.size() != GINTERPRET::SIZE) {
         isAggregateAtom_.assign(GINTERPRET::SIZE, 0);
+        aggregateAtoms_.clear();
         buildShapes();
         for (unsigned a = 0; a < GINTERPRET::SIZE && a < GATOM::count(); ++a)
-            if (GATOM(a).isAggregate()) isAggregateAtom_[a] = 1;
+            if (GATOM(a).isAggregate()) {
+                isAggregateAtom_[a] = 1;
+                aggregateAtoms_.push_back(a);
+            }
     }
     if ((modeFlags & CHECK_STABILITY) && !(modeFlags & HCF_PROGRAM) && !hcfKnown_) {
         if (!groundGraph) {

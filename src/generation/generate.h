@@ -441,6 +441,15 @@ private:
 
     std::vector<std::uint64_t> ptHandledPositive, ptHandledNegative;  // bit per atom
     std::vector<unsigned> binaryOccurrencesPositive, binaryOccurrencesNegative;
+    // The possibly-true literals of a cache rebuild's first sweep, in atom order (atom << 1 |
+    // negative); kept here so that rebuilds reuse one array.
+    std::vector<unsigned> lookaheadCandidates_;
+    // Bit per literal (2 * atom + negative), set by markPossiblyTrueLiterals and cleared by
+    // the rebuild that reads it.
+    std::vector<std::uint64_t> lookaheadMarks_;
+    // Marks every possibly-true literal (and perhaps decided atoms' literals, and aggregate
+    // atoms to be tested) in lookaheadMarks_; both polarities under --negpts or negativesToo.
+    void markPossiblyTrueLiterals(bool bothPolarities);
     // Forced literals of inconsistent lookaheads not yet asserted: (FALSE or MUST_BE_TRUE, atom).
     std::vector<std::pair<TruthValue, unsigned>> lookaheadQueue;
 
@@ -583,10 +592,11 @@ private:
     std::vector<unsigned char> checkInX_, checkUseful_;
     std::vector<std::uint32_t> checkPending_, checkWork_;
 
-    std::vector<unsigned char> isAggregateAtom_;
+    std::vector<unsigned char> isAggregateAtom_;  // per atom: of an aggregate predicate
+    std::vector<unsigned> aggregateAtoms_;        // the atoms marked there, in order
     // Bit per rule: not satisfied and no open positive body atom. Only these rules can yield a
     // possibly-true literal, so the scan skips the others 64 at a time, in rule order.
-    std::vector<std::uint64_t> ptCandidates_;  // per atom: of an aggregate predicate
+    std::vector<std::uint64_t> ptCandidates_;
 
     bool shapesBuilt_ = false;
     bool hcfKnown_ = false;    // the ground program was found head-cycle-free

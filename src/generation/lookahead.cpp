@@ -12,6 +12,8 @@
 // a rebuild clears word by word.
 #include "generation/generate.h"
 
+#include <cassert>
+
 #include "base/settings.h"
 
 #include "generation/assignment.h"
@@ -38,6 +40,7 @@ void MODEL_GENERATOR::ensureLookaheadBuffers() {
     ptHandledNegative.assign((n + 63) / 64, 0);
     binaryOccurrencesPositive.assign(n, 0);
     binaryOccurrencesNegative.assign(n, 0);
+    lookaheadMarks_.assign((2 * n + 63) / 64, 0);
 }
 
 MODEL_GENERATOR::HeuristicPT& MODEL_GENERATOR::heuristicLevel(std::size_t depth, GINTERPRET& g) {
@@ -291,42 +294,102 @@ bool MODEL_GENERATOR::HeuristicPT::HandlePT(unsigned a, bool negative, GINTERPRE
     return true;
 }
 
+// Marks, in lookaheadMarks_, the literals that are possibly true: a positive literal is
+// the head atom of a rule that is not satisfied and has no open positive body atom (under
+// the --negpts definition, and then no open negative body atom either); a negative literal
+// is an atom of such a rule's negative body. Those rules are the ones of ptCandidates_, so
+// the rules that can yield nothing are skipped 64 at a time. An aggregate atom is positively
+// possibly true by its own test (isPositivePT): each one is marked, to be tested. Decided atoms
+// are marked too; the caller skips them.
+void MODEL_GENERATOR::markPossiblyTrueLiterals(bool bothPolarities) {
+    std::uint32_t const rules = static_cast<std::uint32_t>(ruleShapes.size());
+    for (std::uint32_t r = nextPTCandidate(0, rules); r < rules; r = nextPTCandidate(r + 1, rules)) {
+        RuleState const& st = ruleStates[r];
+        Shape const s = ruleShapes[r];
+        if (!bothPolarities || st.undefNegBody == 0)
+            for (std::uint32_t p = s.begin; p < s.headEnd; ++p) setBit(lookaheadMarks_, 2 * literalAtoms[p]);
+        if (bothPolarities)
+            for (std::uint32_t p = s.posEnd; p < s.end; ++p) setBit(lookaheadMarks_, 2 * literalAtoms[p] + 1);
+    }
+    if (bothPolarities && aggregatesOccur)
+        for (unsigned a : aggregateAtoms_) setBit(lookaheadMarks_, 2 * a);
+}
+
+// Each pass is two sweeps in atom order. The first takes the possibly-true literals (as marked
+// by markPossiblyTrueLiterals, so it visits only those) and weighs them by the binary rules and
+// constraints they would shorten; the second looks ahead on those at least as heavy as the
+// average. Between the two, the interpretation changes only when a lookahead is inconsistent
+// (its complement is then asserted and propagated): a consistent lookahead is undone exactly.
+// So as long as none was, the literals that pass the second sweep's tests are among those the
+// first sweep found, and the second sweep walks that list instead of every atom, testing only
+// what a lookahead can change (the handled marks). After the first inconsistent lookahead it
+// goes on with every test, since an assertion can make further literals possibly true: over
+// the remaining atoms, or, in a rebuild's first pass with a threshold above 0, over the atoms
+// left in the list (no other atom has a weight yet).
 bool MODEL_GENERATOR::HeuristicPT::createPTs() {
     MODEL_GENERATOR& m = *generator;
     GINTERPRET& I = *interpretation;
     unsigned const n = GINTERPRET::SIZE;
+    bool const bothPolarities = OptionUseOldPTs || negativesToo;
+    // At the top levels every possibly-true literal is looked ahead on (threshold 0), and the
+    // weights are reset before the next rebuild: they are not worth computing there.
+    bool const weigh = m.core_.level() > 1;
+    std::vector<unsigned>& candidates = m.lookaheadCandidates_;
+    std::vector<std::uint64_t>& marks = m.lookaheadMarks_;
     count = 0;
     bool choiceCounted = false;
     unsigned consistent = 0, inconsistent = 0;
+    bool firstPass = true;  // init() has just set every weight to 0
     auto weight = [&m](unsigned a) {
         return static_cast<std::uint64_t>(m.binaryOccurrencesPositive[a]) +
                m.binaryOccurrencesNegative[a];
     };
+    auto handled = [&m](unsigned a, bool negative) {
+        return testBit(negative ? m.ptHandledNegative : m.ptHandledPositive, a);
+    };
+    auto possiblyTrue = [&](unsigned a, bool negative) {
+        if (negative) return m.isNegativePT(a, I);
+        return bothPolarities ? m.isPositivePT(a, I) : m.isPT(a, I);
+    };
     do {
         std::uint64_t found = 0, sum = 0;
         consistent = inconsistent = 0;
-        for (unsigned a = 0; a < n; ++a) {
-            if (val(I, a) != UNDEF) continue;  // no test below holds for a decided atom
-            if (OptionUseOldPTs || negativesToo) {
-                if (!testBit(m.ptHandledPositive, a) && m.isPositivePT(a, I)) {
-                    m.initialiseBinaryClauseOccurrences(a, false);
-                    ++found;
-                    sum += weight(a);
-                }
-                if (!testBit(m.ptHandledNegative, a) && m.isNegativePT(a, I)) {
-                    m.initialiseBinaryClauseOccurrences(a, true);
-                    ++found;
-                    sum += weight(a);
-                }
-            } else if (!testBit(m.ptHandledPositive, a) && m.isPT(a, I)) {
-                m.initialiseBinaryClauseOccurrences(a, false);
+        candidates.clear();
+        m.markPossiblyTrueLiterals(bothPolarities);
+        // Literal 2a + negative, in the order of the atom scan: an atom's positive literal
+        // before its negative one. Every word is cleared as it is read.
+        for (std::size_t w = 0; w < marks.size(); ++w) {
+            std::uint64_t word = marks[w];
+            marks[w] = 0;
+            for (; word != 0; word &= word - 1) {
+                unsigned const literal = static_cast<unsigned>(w * 64 + __builtin_ctzll(word));
+                unsigned const a = literal >> 1;
+                bool const negative = literal & 1;
+                if (val(I, a) != UNDEF || handled(a, negative)) continue;
+                // Only an aggregate atom's mark is a guess, to be tested.
+                if (!negative && bothPolarities && m.aggregatesOccur && m.isAggregateAtom_[a] &&
+                    !m.isPositivePT(a, I))
+                    continue;
+                assert(possiblyTrue(a, negative));
+                candidates.push_back(literal);
+                if (!weigh) continue;
+                m.initialiseBinaryClauseOccurrences(a, negative);
                 ++found;
                 sum += weight(a);
             }
         }
+#ifndef NDEBUG
+        // The marks miss no possibly-true literal.
+        for (unsigned a = 0, k = 0; a < n; ++a)
+            for (bool negative : {false, true}) {
+                if (negative && !bothPolarities) continue;
+                if (handled(a, negative) || !possiblyTrue(a, negative)) continue;
+                assert(k < candidates.size() && candidates[k] == (a << 1 | unsigned(negative)));
+                ++k;
+            }
+#endif
         std::uint64_t threshold = 0;
-        if (found != 0 && m.core_.level() > 1)
-            threshold = sum >= found ? sum / found : (sum > 0 ? 1 : 0);
+        if (found != 0) threshold = sum >= found ? sum / found : (sum > 0 ? 1 : 0);
         auto handle = [&](unsigned a, bool negative) {
             if (!choiceCounted) {
                 ++m.stats_.choicePoints;
@@ -334,20 +397,43 @@ bool MODEL_GENERATOR::HeuristicPT::createPTs() {
             }
             return HandlePT(a, negative, I, consistent, inconsistent);
         };
-        for (unsigned a = 0; a < n; ++a) {
-            if (val(I, a) != UNDEF) continue;
-            if (OptionUseOldPTs || negativesToo) {
-                if (!testBit(m.ptHandledPositive, a) && weight(a) >= threshold &&
-                    m.isPositivePT(a, I))
-                    if (!handle(a, false)) return false;
-                if (!testBit(m.ptHandledNegative, a) && weight(a) >= threshold &&
-                    m.isNegativePT(a, I))
-                    if (!handle(a, true)) return false;
-            } else if (!testBit(m.ptHandledPositive, a) && weight(a) >= threshold &&
-                       m.isPT(a, I)) {
-                if (!handle(a, false)) return false;
+        // The second sweep over the first one's literals, while the interpretation is as the
+        // first sweep saw it.
+        std::size_t k = 0;
+        for (; k < candidates.size() && inconsistent == 0; ++k) {
+            unsigned const a = candidates[k] >> 1;
+            bool const negative = candidates[k] & 1;
+            if (handled(a, negative) || weight(a) < threshold) continue;
+            if (!handle(a, negative)) return false;
+        }
+        if (inconsistent == 0) continue;
+        // The rest of the sweep in full: the negative literal of the atom just handled (when
+        // its positive one was), then the atoms after it.
+        auto full = [&](unsigned a, bool negative) {
+            if (val(I, a) != UNDEF || handled(a, negative) || weight(a) < threshold ||
+                !possiblyTrue(a, negative))
+                return true;
+            return handle(a, negative);
+        };
+        unsigned last = candidates[k - 1] >> 1;
+        if (bothPolarities && !(candidates[k - 1] & 1) && !full(last, true)) return false;
+        if (firstPass && threshold > 0) {
+            // The weights were all 0 when this pass began, so only an atom with a listed
+            // literal can reach the threshold: the rest of the list, both literals of each atom.
+            for (; k < candidates.size(); ++k) {
+                unsigned const a = candidates[k] >> 1;
+                if (a == last) continue;
+                last = a;
+                if (!full(a, false)) return false;
+                if (bothPolarities && !full(a, true)) return false;
+            }
+        } else {
+            for (unsigned a = last + 1; a < n; ++a) {
+                if (!full(a, false)) return false;
+                if (bothPolarities && !full(a, true)) return false;
             }
         }
+        firstPass = false;
     } while (consistent == 0 && inconsistent > 0);
     return true;
 }
