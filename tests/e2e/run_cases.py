@@ -15,8 +15,10 @@ A case file holds one or more cases:
     --- exit 0
 
 `args:` is split like a shell line; `$LIBDIR` stands for the folder of the test
-libraries. Each `--- file NAME` is written into a fresh working folder, in which
-the program runs. `--- stdout` and `--- stderr` are compared exactly; an absent
+libraries, `$EXAMPLES` for the repository's `examples/` folder (so that the
+commands of examples/README.md run on the example files as they are). Each
+`--- file NAME` is written into a fresh working folder, in which the program
+runs. `--- stdout` and `--- stderr` are compared exactly; an absent
 one must be empty. Modifiers: `sets` compares the output as a set of lines in
 which every brace group `{a, b}` is a set of atoms (for answer sets whose order
 is not fixed); `contains` requires each expected line to occur in the output;
@@ -30,6 +32,8 @@ import shlex
 import subprocess
 import sys
 import tempfile
+
+EXAMPLES = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'examples'))
 
 
 def split_top(text):
@@ -174,7 +178,7 @@ def run(case, qorvel, libdir):
             os.makedirs(os.path.dirname(p), exist_ok=True)
             with open(p, 'w', encoding='utf-8') as f:
                 f.write(text)
-        args = [a.replace('$LIBDIR', libdir) for a in case.args]
+        args = [a.replace('$LIBDIR', libdir).replace('$EXAMPLES', EXAMPLES) for a in case.args]
         try:
             r = subprocess.run([qorvel] + args, cwd=tmp, input=(case.stdin or '').encode(),
                                capture_output=True, timeout=60)
