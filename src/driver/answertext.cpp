@@ -1,7 +1,6 @@
 // The text of answer sets: the growable text buffer of the kept texts, the
 // fixed block the answer text goes out through, the common part of a run's
-// answer sets formed once, and the text of each ground atom formed the first
-// time the atom is true in an answer set.
+// answer sets and the text of each ground atom, kept from the second answer set.
 #include "driver/answertext.h"
 
 #include <algorithm>
@@ -116,10 +115,7 @@ void AnswerSetText::formCommon(const INTERPRET* I) {
     bool printed = false;
     writeCommon(common_.stream(), I, printed);
     commonShowsAtoms_ = printed;
-    commonFormed_ = true;
-    commonFor_ = I;
-    factsSize_ = EDB.size();
-    trueSize_ = I ? I->getPositive().size() : 0;
+    commonKept_ = true;
 }
 
 AnswerSetText::Span AnswerSetText::form(unsigned atom) {
@@ -139,28 +135,50 @@ AnswerSetText::Span AnswerSetText::form(unsigned atom) {
 }
 
 void AnswerSetText::write(AnswerOutput& out, const INTERPRET* I, const GINTERPRET* G) {
-    if (!commonFormed_ || commonFor_ != I || factsSize_ != EDB.size() ||
-        trueSize_ != (I ? I->getPositive().size() : 0))
-        formCommon(I);
-    out.append(common_.data(), common_.size());
-    bool printed = commonShowsAtoms_;
+    const size_t trueSize = I ? I->getPositive().size() : 0;
+    bool printed = false;
+    if (commonSeen_ && commonFor_ == I && factsSize_ == EDB.size() && trueSize_ == trueSize) {
+        if (!commonKept_) formCommon(I);
+        out.append(common_.data(), common_.size());
+        printed = commonShowsAtoms_;
+    } else {
+        // The first answer set with this common part: written straight, kept if a second comes.
+        commonSeen_ = true;
+        commonKept_ = false;
+        common_.clear();
+        commonFor_ = I;
+        factsSize_ = EDB.size();
+        trueSize_ = trueSize;
+        out.append("{", 1);
+        writeCommon(out.stream(), I, printed);
+    }
     if (G) {
         const unsigned n = std::min<unsigned>(G->size(), GATOM::count());
-        if (spans_.size() < n) spans_.resize(n, Span{0, kUnformed});
-        for (unsigned i = 0; i < n; ++i) {
-            if ((*G)[i] <= 3) continue;
-            Span s = spans_[i];
-            if (s.length == kUnformed) s = spans_[i] = form(i);
-            if (s.length == kHidden) continue;
-            if (s.length == kDirect) {
+        if (!groundSeen_) {
+            groundSeen_ = true;
+            for (unsigned i = 0; i < n; ++i) {
+                if ((*G)[i] <= 3 || !shown(i)) continue;
                 if (printed) out.append(", ", 2);
                 writeAtom(out.stream(), i);
-            } else {
-                // The kept text starts with ", ": the first atom of the answer set leaves it out.
-                const size_t skip = printed ? 0 : 2;
-                out.append(arena_.data() + s.offset + skip, s.length - skip);
+                printed = true;
             }
-            printed = true;
+        } else {
+            if (spans_.size() < n) spans_.resize(n, Span{0, kUnformed});
+            for (unsigned i = 0; i < n; ++i) {
+                if ((*G)[i] <= 3) continue;
+                Span s = spans_[i];
+                if (s.length == kUnformed) s = spans_[i] = form(i);
+                if (s.length == kHidden) continue;
+                if (s.length == kDirect) {
+                    if (printed) out.append(", ", 2);
+                    writeAtom(out.stream(), i);
+                } else {
+                    // The kept text starts with ", ": the first atom of the answer set leaves it out.
+                    const size_t skip = printed ? 0 : 2;
+                    out.append(arena_.data() + s.offset + skip, s.length - skip);
+                }
+                printed = true;
+            }
         }
     }
     out.append("}", 1);

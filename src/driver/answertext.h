@@ -9,10 +9,12 @@
 // grow with the size of an answer set.
 //
 // The first two parts are the same in every answer set of a run, and the text
-// of a ground atom never changes once the atom exists, so AnswerSetText forms
-// the common part once and the text of each ground atom the first time it is
-// true, and later answer sets are a copy of that block plus one copy per true
-// atom. TextBuffer is the growable character buffer the kept texts are
+// of a ground atom never changes once the atom exists. AnswerSetText writes the
+// first answer set straight into the output; from the second one on it keeps
+// the common part and the text of each ground atom the first time the atom is
+// true, so that later answer sets are a copy of that block plus one copy per
+// true atom. A run with one answer set, however large, thus keeps no copy of
+// its text. TextBuffer is the growable character buffer the kept texts are
 // written into.
 #pragma once
 
@@ -129,7 +131,7 @@ public:
     /// Appends "{", the shown atoms of the facts (under -facts), of I and the
     /// true ground atoms of G, and "}". Either pointer may be null. The facts
     /// and I must not change between calls with the same I (grounding is over);
-    /// a different I, or one of another size, forms the common part anew.
+    /// a different I, or one of another size, starts the common part anew.
     void write(AnswerOutput& out, const INTERPRET* I, const GINTERPRET* G);
 
 private:
@@ -148,11 +150,17 @@ private:
     void formCommon(const INTERPRET* I);
     Span form(unsigned atom);
 
-    bool commonFormed_ = false;
+    // The common part of the answer sets for the I last seen: written straight
+    // at its first answer set (commonSeen_), kept in common_ from its second.
+    bool commonSeen_ = false;
+    bool commonKept_ = false;
     const INTERPRET* commonFor_ = nullptr;
-    size_t factsSize_ = 0, trueSize_ = 0;   // sizes of the facts and of I when formed
+    size_t factsSize_ = 0, trueSize_ = 0;   // sizes of the facts and of I when seen
     TextBuffer common_;                      // "{" and the shown facts and atoms of I
     bool commonShowsAtoms_ = false;          // whether common_ holds an atom
+    // The ground atoms of the first answer set with some are written straight;
+    // from the second one on their texts are kept.
+    bool groundSeen_ = false;
     TextBuffer arena_;                       // the kept texts of ground atoms
     std::vector<Span> spans_;                // ground-atom index -> its text
 };

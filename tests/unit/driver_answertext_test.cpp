@@ -2,10 +2,10 @@
 // give the stream every character whole and in order, however the pieces fall
 // on its boundary, with at most one block waiting; the common part (facts,
 // atoms grounding made true) and the text of each ground atom, written
-// and kept, must give the bytes a fresh printing gives, answer set after
-// answer set, under -nofacts, filters and hidden predicates, and when the
-// interpretation changes; once every atom was shown, writing an answer set
-// allocates nothing.
+// straight at the first answer set and kept from the second, must give the
+// bytes a fresh printing gives, answer set after answer set, under -nofacts,
+// filters and hidden predicates, and when the interpretation changes; once
+// every atom was shown twice, writing an answer set allocates nothing.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -94,7 +94,7 @@ struct Discard : std::streambuf {
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-TEST_F(AnswerTextTest, NoAllocationOnceEveryAtomWasShown) {
+TEST_F(AnswerTextTest, NoAllocationOnceEveryAtomWasShownTwice) {
     AnswerSetText cache;
     Discard sink;
     std::ostream to(&sink);
@@ -102,7 +102,8 @@ TEST_F(AnswerTextTest, NoAllocationOnceEveryAtomWasShown) {
     GINTERPRET first(FALSE), second(FALSE);
     for (GATOM a : {ga, hidden, other}) first.setTruthValue(a, TRUE_FROM_UNDEFINED);
     second.setTruthValue(gb, TRUE_FROM_UNDEFINED);
-    for (const GINTERPRET* g : {&first, &second}) cache.write(out, &I, g);
+    // The first answer set is written straight; the texts are kept from the second on.
+    for (const GINTERPRET* g : {&first, &second, &first, &second}) cache.write(out, &I, g);
     out.flush();
     const std::size_t before = AllocationCount();
     for (int i = 0; i < 100; ++i) {
@@ -112,9 +113,10 @@ TEST_F(AnswerTextTest, NoAllocationOnceEveryAtomWasShown) {
     EXPECT_EQ(AllocationCount() - before, 0u);
 }
 
-// An answer set whose common part and search part are each longer than the output block
-// gives the same bytes every time, with and without the facts and with the first shown
-// atom in either part.
+// An answer set whose common part and search part are each longer than the output block:
+// the first answer set (written straight), the second (which keeps the texts) and the third
+// (from the kept texts) give the same bytes, with and without the facts and with the first
+// shown atom in either part.
 TEST_F(AnswerTextTest, AnswerSetLongerThanTheBlockIsTheSameEveryTime) {
     const int commonAtoms = 9000, groundAtoms = 6000;
     std::string common, ground;
