@@ -41,10 +41,13 @@ void countPrinted(MODEL_GENERATOR* mg) {
     if (mg->modelsWanted != 0 && mg->answerSetsPrinted >= mg->modelsWanted) mg->stopRequest = 1;
 }
 
-// Every answer set is collected in memory and reaches standard output in one write followed
-// by one flush: printing atom by atom through the synchronised standard stream costs a locked
-// library call per piece, which dominates when many answer sets are enumerated.
-TextBuffer answerOut;
+// The text of an answer set goes to standard output through a fixed block, a write per full
+// block and a flush at the end of the answer set: printing atom by atom through the
+// synchronised standard stream costs a locked library call per piece, which dominates when
+// many answer sets are enumerated, and collecting the whole text first costs memory that
+// grows with the answer set. The block writes to std::cout, so the text keeps its place
+// among everything else the program prints there or through stdio.
+AnswerOutput answerOut(std::cout);
 AnswerSetText answerText;
 
 void remakeQueryI(TruthValue v) {
@@ -54,16 +57,19 @@ void remakeQueryI(TruthValue v) {
 
 void printQuery(std::ostream& out) { print_list(out, *Query, ", "); }
 
-// Writes one answer set: "{", the shown atoms joined by ", ", "}" (no line end). Either
-// pointer may be null. Runs the export directives at its first call.
-void printModel(const INTERPRET* I, const GINTERPRET* G) {
+// Runs the export directives at the first answer set, before any of its text: part of the
+// text may reach standard output before the answer set ends, and whatever the export prints
+// stays ahead of the whole answer set.
+void exportFirstAnswerSet(const INTERPRET* I, const GINTERPRET* G) {
     static bool exportPending = true;
-    answerText.write(answerOut, I, G);
-    if (exportPending) {
-        exportPending = false;
-        odbcExport(I, G);
-    }
+    if (!exportPending) return;
+    exportPending = false;
+    odbcExport(I, G);
 }
+
+// Writes one answer set: "{", the shown atoms joined by ", ", "}" (no line end). Either
+// pointer may be null.
+void printModel(const INTERPRET* I, const GINTERPRET* G) { answerText.write(answerOut, I, G); }
 
 } // namespace
 
@@ -71,6 +77,7 @@ bool DatalogCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* 
     const bool weak = mg ? (mg->weakConstraintsPresent || mg->weakConstraintsDeclared)
                          : !WConstraints.empty();
     const bool optimumKnown = mg ? mg->optimumKnown : true;
+    exportFirstAnswerSet(I, G);
     if (!OptionSilent && mg && mg->answerSetsPrinted > 0) answerOut.append("\n");
     if (weak) {
         if (optimumKnown && !(mg && mg->costBoundGiven)) answerOut.append("Best model: ");
@@ -85,7 +92,7 @@ bool DatalogCallback(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* 
         else answerOut.stream() << G->getCost();
         answerOut.append("\n");
     }
-    answerOut.emit(std::cout);
+    answerOut.flush();
     return true;
 }
 
@@ -95,13 +102,14 @@ namespace {
 // count it, and end the search (false).
 bool settleGroundQuery(MODEL_GENERATOR* mg, const INTERPRET* I, const GINTERPRET* G,
                        const char* verdict, bool blankLine) {
+    exportFirstAnswerSet(I, G);
     std::ostream& out = answerOut.stream();
     printQuery(out);
     out << verdict;
     printModel(I, G);
     out << "\n";
     if (blankLine) out << "\n";
-    answerOut.emit(std::cout);
+    answerOut.flush();
     QueryAnswered = true;
     countPrinted(mg);
     return false;
@@ -166,6 +174,7 @@ void printQueryI(std::ostream& out, const INTERPRET& I, const GINTERPRET* Q) {
 
 void PrintDecidedAnswerSet(const INTERPRET& I, const COST* cost) {
     const bool weak = !WConstraints.empty();
+    exportFirstAnswerSet(&I, nullptr);
     std::ostream& out = answerOut.stream();
     if (weak) out << "Best model: ";
     printModel(&I, nullptr);
@@ -176,7 +185,7 @@ void PrintDecidedAnswerSet(const INTERPRET& I, const COST* cost) {
         else out << *cost;
         out << "\n";
     }
-    answerOut.emit(std::cout);
+    answerOut.flush();
 }
 
 void PrintPendingVerdict() {

@@ -1,6 +1,6 @@
-// The text of answer sets: the growable text buffer, the common part of a
-// run's answer sets formed once, and the text of each ground atom formed the
-// first time the atom is true in an answer set.
+// The text of answer sets: the growable text buffer of the kept texts, the
+// fixed block the answer text goes out through, the common part of a run's
+// answer sets and the text of each ground atom, kept from the second answer set.
 #include "driver/answertext.h"
 
 #include <algorithm>
@@ -9,17 +9,7 @@
 #include "model/interpret.h"
 #include "model/program.h"
 
-TextBuffer::TextBuffer() : bytes_(256), sink_(*this), stream_(&sink_) {}
-
-void TextBuffer::grow(size_t n) {
-    bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
-}
-
-void TextBuffer::emit(std::ostream& to) {
-    to.write(bytes_.data(), static_cast<std::streamsize>(used_));
-    to.flush();
-    used_ = 0;
-}
+TextBuffer::TextBuffer() : sink_(*this), stream_(&sink_) {}
 
 TextBuffer::Sink::int_type TextBuffer::Sink::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -30,6 +20,51 @@ TextBuffer::Sink::int_type TextBuffer::Sink::overflow(int_type c) {
 
 std::streamsize TextBuffer::Sink::xsputn(const char* s, std::streamsize n) {
     if (n > 0) owner_.append(s, static_cast<size_t>(n));
+    return n;
+}
+
+AnswerOutput::AnswerOutput(std::ostream& to) : block_(to), stream_(&block_) {}
+
+void AnswerOutput::flush() {
+    block_.drain();
+    block_.target().flush();
+}
+
+AnswerOutput::Block::Block(std::ostream& to) : bytes_(new char[kBlockSize]), to_(to) {
+    setp(bytes_.get(), bytes_.get() + kBlockSize);
+}
+
+void AnswerOutput::Block::drain() {
+    if (pptr() != pbase()) to_.write(pbase(), pptr() - pbase());
+    setp(bytes_.get(), bytes_.get() + kBlockSize);
+}
+
+// More than the block has room for: the block is filled and written, a piece
+// of at least a whole block goes to the stream as it is, and the rest waits.
+void AnswerOutput::Block::spill(const char* s, size_t n) {
+    const size_t room = static_cast<size_t>(epptr() - pptr());
+    std::memcpy(pptr(), s, room);
+    pbump(static_cast<int>(room));
+    s += room;
+    n -= room;
+    drain();
+    if (n >= kBlockSize) {
+        to_.write(s, static_cast<std::streamsize>(n));
+        return;
+    }
+    std::memcpy(pptr(), s, n);
+    pbump(static_cast<int>(n));
+}
+
+AnswerOutput::Block::int_type AnswerOutput::Block::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    append(&ch, 1);
+    return c;
+}
+
+std::streamsize AnswerOutput::Block::xsputn(const char* s, std::streamsize n) {
+    if (n > 0) append(s, static_cast<size_t>(n));
     return n;
 }
 
@@ -61,24 +96,31 @@ void writeAtoms(std::ostream& out, const VATOMSET& set, bool& printed) {
         if (set.find(static_cast<unsigned>(p)).print(out, printed)) printed = true;
 }
 
+// The shown facts (under -facts) and atoms of I, each after ", " once an atom is out.
+void writeCommon(std::ostream& out, const INTERPRET* I, bool& printed) {
+    if (OptionPrintFacts) writeAtoms(out, EDB, printed);
+    if (I) writeAtoms(out, I->getPositive(), printed);
+}
+
+// Whether the predicate of ground atom `atom` is shown (not hidden, not filtered out).
+bool shown(unsigned atom) {
+    return !ATOM::Predicates.getItem(GATOM::h2iTable.predicate(atom)).isCensored();
+}
+
 } // namespace
 
 void AnswerSetText::formCommon(const INTERPRET* I) {
     common_.clear();
     common_.append("{", 1);
     bool printed = false;
-    if (OptionPrintFacts) writeAtoms(common_.stream(), EDB, printed);
-    if (I) writeAtoms(common_.stream(), I->getPositive(), printed);
+    writeCommon(common_.stream(), I, printed);
     commonShowsAtoms_ = printed;
-    commonFormed_ = true;
-    commonFor_ = I;
-    factsSize_ = EDB.size();
-    trueSize_ = I ? I->getPositive().size() : 0;
+    commonKept_ = true;
 }
 
 AnswerSetText::Span AnswerSetText::form(unsigned atom) {
     const GATOM::TABLE& t = GATOM::h2iTable;
-    if (ATOM::Predicates.getItem(t.predicate(atom)).isCensored()) return {0, kHidden};
+    if (!shown(atom)) return {0, kHidden};
     // An aggregate atom's text is its ground set: not kept, as it is rarely shown.
     if (t.isAggregate(atom)) return {0, kDirect};
     const size_t start = arena_.size();
@@ -92,29 +134,51 @@ AnswerSetText::Span AnswerSetText::form(unsigned atom) {
     return {static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
 }
 
-void AnswerSetText::write(TextBuffer& out, const INTERPRET* I, const GINTERPRET* G) {
-    if (!commonFormed_ || commonFor_ != I || factsSize_ != EDB.size() ||
-        trueSize_ != (I ? I->getPositive().size() : 0))
-        formCommon(I);
-    out.append(common_.data(), common_.size());
-    bool printed = commonShowsAtoms_;
+void AnswerSetText::write(AnswerOutput& out, const INTERPRET* I, const GINTERPRET* G) {
+    const size_t trueSize = I ? I->getPositive().size() : 0;
+    bool printed = false;
+    if (commonSeen_ && commonFor_ == I && factsSize_ == EDB.size() && trueSize_ == trueSize) {
+        if (!commonKept_) formCommon(I);
+        out.append(common_.data(), common_.size());
+        printed = commonShowsAtoms_;
+    } else {
+        // The first answer set with this common part: written straight, kept if a second comes.
+        commonSeen_ = true;
+        commonKept_ = false;
+        common_.clear();
+        commonFor_ = I;
+        factsSize_ = EDB.size();
+        trueSize_ = trueSize;
+        out.append("{", 1);
+        writeCommon(out.stream(), I, printed);
+    }
     if (G) {
         const unsigned n = std::min<unsigned>(G->size(), GATOM::count());
-        if (spans_.size() < n) spans_.resize(n, Span{0, kUnformed});
-        for (unsigned i = 0; i < n; ++i) {
-            if ((*G)[i] <= 3) continue;
-            Span s = spans_[i];
-            if (s.length == kUnformed) s = spans_[i] = form(i);
-            if (s.length == kHidden) continue;
-            if (s.length == kDirect) {
+        if (!groundSeen_) {
+            groundSeen_ = true;
+            for (unsigned i = 0; i < n; ++i) {
+                if ((*G)[i] <= 3 || !shown(i)) continue;
                 if (printed) out.append(", ", 2);
                 writeAtom(out.stream(), i);
-            } else {
-                // The kept text starts with ", ": the first atom of the answer set leaves it out.
-                const size_t skip = printed ? 0 : 2;
-                out.append(arena_.data() + s.offset + skip, s.length - skip);
+                printed = true;
             }
-            printed = true;
+        } else {
+            if (spans_.size() < n) spans_.resize(n, Span{0, kUnformed});
+            for (unsigned i = 0; i < n; ++i) {
+                if ((*G)[i] <= 3) continue;
+                Span s = spans_[i];
+                if (s.length == kUnformed) s = spans_[i] = form(i);
+                if (s.length == kHidden) continue;
+                if (s.length == kDirect) {
+                    if (printed) out.append(", ", 2);
+                    writeAtom(out.stream(), i);
+                } else {
+                    // The kept text starts with ", ": the first atom of the answer set leaves it out.
+                    const size_t skip = printed ? 0 : 2;
+                    out.append(arena_.data() + s.offset + skip, s.length - skip);
+                }
+                printed = true;
+            }
         }
     }
     out.append("}", 1);
