@@ -289,7 +289,6 @@ struct GroundingState {
     void expandRules();
     // Frees the store and the per-predicate sets once I is materialized.
     void releaseTables();
-    bool tablesReleased = false;
 
     // --- constraints (constraints.cpp) ---------------------------------------------------
     // The join over the body of a constraint (kind 1) or weak constraint (kind 2); a body

@@ -26,12 +26,6 @@ GROUNDING::~GROUNDING() = default;
 
 void GROUNDING::init() { state->init(); }
 bool GROUNDING::Ground() { return state->Ground(); }
-void GROUNDING::SimplifyGroundIDB() {
-    if (state->tablesReleased) InternalError("SimplifyGroundIDB after Ground");
-    state->SimplifyGroundIDB();
-    state->expandRules();
-    state->materializeI();
-}
 
 namespace grounding {
 
@@ -247,7 +241,6 @@ void GroundingState::finish() {
 }
 
 void GroundingState::releaseTables() {
-    tablesReleased = true;
     store = AtomStore();
     std::vector<PredSets>().swap(preds);
     ReturnFreeMemory();   // the store's small arrays and the sets' lists, before the rules come

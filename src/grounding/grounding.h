@@ -64,18 +64,16 @@ public:
     // counted and indexed. Call once, before Ground.
     void init();
 
-    // The whole grounding: components in order, SimplifyGroundIDB, constraints, weak
-    // constraints. True on success; false when grounding proved that no answer set exists.
-    // Pre: init() was called. Runs once per object.
+    // The whole grounding: components in order, then the simplification of the ground
+    // rules by the final I, constraints, weak constraints. True on success; false when
+    // grounding proved that no answer set exists. Pre: init() was called. Runs once per
+    // object.
+    //
+    // The simplification (when I has a true atom) removes from the ground rules what the
+    // final I decides (a rule with a true head atom or a negative literal over a true atom;
+    // positive literals over true atoms are deleted from the bodies) and rebuilds the
+    // undefined part of I from the heads left.
     bool Ground();
-
-    // Removes from the ground rules what the final I decides (a rule with a true head atom
-    // or a negative literal over a true atom; positive literals over true atoms are deleted
-    // from the bodies), rebuilds the undefined part of I from the heads left and makes the
-    // rules into GroundIDB. Ground does this itself when I has a true atom; exposed for the
-    // tests. Pre: Ground has not run (it frees the tables this reads); an internal error
-    // otherwise.
-    void SimplifyGroundIDB();
 
     int status = GROUND_OK;  // GroundStatus
 

@@ -12,6 +12,7 @@
 
 #include "model/aggregate.h"
 #include "model/depgraph.h"
+#include "in_child.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ TEST(DepgraphGround, AggregateSetAtomsBecomeNodes) {
     EXPECT_EQ(programText(g, comp(g, h)), "dgg_h |");  // aggregates never make a rule recursive
 }
 
-TEST(DepgraphGround, MillionNodeChainNeedsNoDeepRecursion) {
+void millionNodeChain() {
     constexpr int n = 1000000;
     std::vector<GATOM> atoms;
     atoms.reserve(n);
@@ -299,6 +300,11 @@ TEST(DepgraphGround, MillionNodeChainNeedsNoDeepRecursion) {
     EXPECT_EQ(cycle.getComponentProgram(0).separator, 0u);  // every rule recursive
     EXPECT_TRUE(cycle.isCyclic());
     EXPECT_TRUE(cycle.isHCF());
+}
+
+// In a child: the million ground atoms stay out of the table of this process.
+TEST(DepgraphGround, MillionNodeChainNeedsNoDeepRecursion) {
+    testsupport::ExpectInChild(millionNodeChain);
 }
 
 // The component numbering written directly as the recursive search it must equal (fine for

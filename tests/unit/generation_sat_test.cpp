@@ -16,6 +16,7 @@
 #include "model/atomset.h"
 #include "model/interpret.h"
 #include "model/rule.h"
+#include "in_child.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST(SatBackEndRandom, AgreesWithBruteForce) {
 
 // 150000 variables and 300000 clauses: more than a table of 100000 variables would hold. The
 // chain is decided by the initial propagation; the positive pairs are left to the search.
-TEST(SatBackEndCapacity, LargeInstanceGrowsTheTables) {
+void largeInstance() {
     unsigned const n = 150000;
     std::vector<GATOM> v;
     v.reserve(n);
@@ -245,6 +246,11 @@ TEST(SatBackEndCapacity, LargeInstanceGrowsTheTables) {
     EXPECT_TRUE(out.contains(v[n - 1]));
     addConstraint(c, {v[n - 1]});
     EXPECT_FALSE(run_satz(c.rules, c.constraints, set, &out));
+}
+
+// In a child: the 150,000 ground atoms stay out of the table of this process.
+TEST(SatBackEndCapacity, LargeInstanceGrowsTheTables) {
+    testsupport::ExpectInChild(largeInstance);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "model/atom.h"
 #include "model/interpret.h"
 #include "model/rule.h"
+#include "in_child.h"
 
 namespace {
 
@@ -261,13 +262,16 @@ TEST_F(GenerationSearch, SecondRunFindsTheSameSets) {
 
 // A long chain of independent choices: the search runs on its own stack, not the call stack.
 TEST_F(GenerationSearch, DeepSearchDoesNotUseTheCallStack) {
-    std::ostringstream text;
-    unsigned const n = 20000;
-    for (unsigned i = 0; i < n; ++i)
-        text << "p" << i << " :- not q" << i << ". q" << i << " :- not p" << i << ". ";
-    Sets got = solve(text.str(), 1);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_GE(generator_->statistics().maxLevel, n);
+    // In a child: the 40,000 ground atoms stay out of the table of this process.
+    testsupport::ExpectInChild([&] {
+        std::ostringstream text;
+        unsigned const n = 20000;
+        for (unsigned i = 0; i < n; ++i)
+            text << "p" << i << " :- not q" << i << ". q" << i << " :- not p" << i << ". ";
+        Sets got = solve(text.str(), 1);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_GE(generator_->statistics().maxLevel, n);
+    });
 }
 
 }  // namespace

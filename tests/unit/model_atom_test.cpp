@@ -7,6 +7,7 @@
 #include "model/aggregate.h"
 #include "model/atom.h"
 #include "model/print.h"
+#include "in_child.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(ModelAtom, PrintWithoutObjectID) {
     EXPECT_EQ(without(ponly), "mt_obj2");
 }
 
-TEST(ModelAtom, GroundAtomsAreInternedOnce) {
+void groundAtomsAreInternedOnce() {
     std::vector<TERM> v = args({s("mt_ga"), n(7)});
     ATOM a("mt_gatom", &v, T::PRED_IDB), b(a);
     unsigned before = GATOM::count();
@@ -149,7 +150,12 @@ TEST(ModelAtom, GroundAtomsAreInternedOnce) {
     EXPECT_EQ(str(g1), "mt_gatom(mt_ga,7)");
 }
 
-TEST(ModelAtom, GroundAtomsKeepTheirArgumentsAcrossArenaPages) {
+// In a child: the 20,000 ground atoms stay out of the table of this process.
+TEST(ModelAtom, GroundAtomsAreInternedOnce) {
+    testsupport::ExpectInChild(groundAtomsAreInternedOnce);
+}
+
+void groundAtomsAcrossArenaPages() {
     // Atoms printed straight from the table and through their ATOM (made on request) agree;
     // a tuple longer than an arena page gets a page of its own, and the atoms after it
     // (and a propositional one) are unharmed.
@@ -179,6 +185,11 @@ TEST(ModelAtom, GroundAtomsKeepTheirArgumentsAcrossArenaPages) {
         EXPECT_EQ(g.getPredIndex(), ps);
         EXPECT_FALSE(g.isAggregate());
     }
+}
+
+// In a child: the 40,000 ground atoms stay out of the table of this process.
+TEST(ModelAtom, GroundAtomsKeepTheirArgumentsAcrossArenaPages) {
+    testsupport::ExpectInChild(groundAtomsAcrossArenaPages);
 }
 
 // The table under insertFresh, insert, find, aggregate atoms and ATOMs made on request, mixed

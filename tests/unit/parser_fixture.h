@@ -1,7 +1,8 @@
 // Test support for the parser tests: parses a program in a child process, so
-// that every case starts from a fresh program, predicate table and run-wide
-// parse state (the weight form of weak constraints, #maxint, the relaxed-safety
-// settings), and returns what the run printed and stored.
+// that every case starts from a fresh program, predicate table, ground-atom
+// table and run-wide parse state (the weight form of weak constraints,
+// #maxint, the relaxed-safety settings), and returns what the run printed and
+// stored.
 #pragma once
 
 #include <fcntl.h>
@@ -26,6 +27,9 @@
 #include "input/parser.tab.h"
 #include "input/scanner.h"
 #include "model/aggregate.h"
+#include "model/atom.h"
+#include "model/atomset.h"
+#include "model/interpret.h"
 #include "model/print.h"
 #include "model/program.h"
 
@@ -50,6 +54,11 @@ inline std::string readFile(const std::string& path) {
 // reset; no test parses in the parent process.)
 inline void resetState() {
     ATOM::Predicates = PREDICATE_NAMES();
+    // Ground atoms refer to their predicates by number: the parent's would be read in the
+    // fresh predicate table (and make every grounding in the child start behind them).
+    GATOM::h2iTable = GATOM::TABLE();
+    GATOM::frozen = false;
+    GINTERPRET::SIZE = GATOMSET::SIZE = 0;
     TERM::Strings = NAMESTABLE<NAMES_ITEM>();
     TERM::Integers = NAMESTABLE<int>();
     EDB.clear();
