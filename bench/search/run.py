@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Search benchmarks: the model generator on instances whose grounding is cheap and whose
-search dominates: 3-colouring of random graphs (first answer set), n-queens (first answer
+search dominates: 3-colouring of random graphs (first answer set; 100 to 12 800 nodes), n-queens (first answer
 set), Hamiltonian cycles (first answer set) and all answer sets of small colouring instances, both systems printing every one.
 Each instance runs under qorvel and clingo; the table shows wall time, peak memory and the
 time ratio. An instance that qorvel refuses or that times out shows '-'.
@@ -69,6 +69,10 @@ def instances(quick):
     if not quick:
         # A larger random graph, average degree 4.4, near the colourability threshold.
         out.append(('3col-600-d4.4-n1', colouring(600, 4.4, 600), ['-n=1'], ['1']))
+        # Large sparse graphs: every choice point looks ahead over the whole graph, so the
+        # gap to clingo grows with the number of nodes.
+        for nodes in (6400, 12800):
+            out.append((f'3col-{nodes}-n1', colouring(nodes, 4, nodes), ['-n=1'], ['1']))
     for n in ([8] if quick else [8, 12, 16, 20, 24]):
         out.append((f'queens-{n}-n1', queens(n), ['-n=1'], ['1']))
     for nodes in ([10] if quick else [10, 20, 30]):
