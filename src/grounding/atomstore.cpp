@@ -25,7 +25,7 @@ inline uint64_t termWord(RawTerm t) {
 
 }  // namespace
 
-AtomStore::AtomStore() { slots_.assign(1024, 0); }
+AtomStore::AtomStore() { slots_.reset(1024); }
 
 void AtomStore::checkArity(uint32_t n) {
     if (n > 0xffffu) {
@@ -87,14 +87,14 @@ uint32_t AtomStore::find(uint32_t pred, RawTerm const* args, uint32_t n) const {
 
 // The slots are rebuilt from the tuples, so the old table is freed before the new one is
 // made: the two never coexist, and growing does not raise the peak by half the new table.
+// The new table is not cleared again: a large one is fresh pages, zero already.
 void AtomStore::grow() {
     // Sizes alternate between 2^k and 1.5 * 2^k, so the table is never larger than a
     // doubling one would be for the same number of tuples.
     std::size_t const n = slots_.size();
     std::size_t const cap = (n & (n - 1)) == 0 ? n + n / 2 : n / 3 * 4;
     if (cap > (std::size_t(1) << 32)) InternalError("ground tuple table full");  // homeOf scales 32 bits
-    std::vector<uint64_t>().swap(slots_);
-    slots_.assign(cap, 0);
+    slots_.reset(cap);
     for (uint32_t id = 0; id < size(); ++id) {
         uint64_t h = hashTuple(pred_[id], argsOf(id), arityOf(id));  // recomputed: no per-id hash kept
         std::size_t s = homeOf(h, cap);
@@ -216,7 +216,7 @@ void AtomStore::releaseDeltas() {
 }
 
 void AtomStore::releaseLookup() {
-    std::vector<uint64_t>().swap(slots_);
+    slots_.release();
     releaseDeltas();
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/exit.h"
+#include "base/zeroedarray.h"
 #include "model/term.h"
 #include "model/termarena.h"
 
@@ -145,7 +146,7 @@ private:
     std::vector<RawTerm const*> externalBase_;   // predicate -> base of its external terms
     std::vector<uint16_t> arity_;   // id -> number of arguments
     TermArena terms_{"ground tuple arena full"};  // the argument terms, in pages
-    std::vector<uint64_t> slots_;   // open addressing: hash fingerprint and id + 1, 0 empty
+    ZeroedArray<uint64_t> slots_;   // open addressing: hash fingerprint and id + 1, 0 empty
     std::vector<int32_t> gatom_;    // id - external_ -> GATOM index, -1 none yet
     std::unordered_map<uint32_t, int32_t> factGatom_;   // the same for the external ids
     std::vector<uint8_t> flags_;

@@ -230,7 +230,8 @@ int64_t GATOM::TABLE::probeAggregate(uint32_t h, const ATOM& a) const {
 }
 
 // Places a slot value in an open-addressing table with a free slot for it.
-static void placeSlot(std::vector<uint64_t>& slots, uint32_t h, unsigned i) {
+template <class Slots>
+static void placeSlot(Slots& slots, uint32_t h, unsigned i) {
     size_t mask = slots.size() - 1;
     size_t s = h & mask;
     while (slots[s]) s = (s + 1) & mask;
@@ -238,7 +239,8 @@ static void placeSlot(std::vector<uint64_t>& slots, uint32_t h, unsigned i) {
 }
 
 // Indexes the ordinary atoms from indexed_ on. When the table would pass half full it is
-// rebuilt, larger, from the terms of every ordinary atom; the old one is freed first.
+// rebuilt, larger, from the terms of every ordinary atom; the old one is freed first, and
+// the new one is not cleared again (a large one is fresh pages, zero already).
 void GATOM::TABLE::catchUp() const {
     unsigned const n = size();
     if (indexed_ == n) return;
@@ -246,10 +248,9 @@ void GATOM::TABLE::catchUp() const {
     if (need > slots_.size()) {
         size_t cap = slots_.empty() ? 1024 : slots_.size() * 2;
         while (cap < need) cap *= 2;
-        std::vector<uint64_t>().swap(slots_);
-        slots_.assign(cap, 0);
         indexed_ = 0;
         slotsUsed_ = 0;
+        slots_.reset(cap);
     }
     for (unsigned i = indexed_; i < n; ++i) {
         if (isAggregate(i)) continue;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/zeroedarray.h"
 #include "model/term.h"
 #include "model/termarena.h"
 
@@ -228,7 +229,7 @@ public:
         // Content index of the ordinary atoms with an index below indexed_, open
         // addressing: hash << 32 | (index + 1), 0 free; load at most one half.
         // Rebuilt from the terms when it grows (no hash is kept per atom).
-        mutable std::vector<uint64_t> slots_;
+        mutable ZeroedArray<uint64_t> slots_;
         mutable unsigned indexed_ = 0;
         mutable unsigned slotsUsed_ = 0;
         std::vector<uint64_t> aggSlots_;  // the same for every aggregate atom

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/zeroedarray.h"
+
 class CONSTANT;
 
 /// Highest number of variables of one rule, constraint, weak constraint or
@@ -87,11 +89,11 @@ public:
 
 private:
     // Open addressing over the values: a slot holds index + 1, 0 when free; a lookup
-    // never allocates.
+    // never allocates. Rebuilt from the values when it grows.
     static size_t slotHash(int value) { return size_t(uint32_t(value) * 0x9e3779b1u) ^ (size_t(uint32_t(value)) >> 16); }
     void grow();
     std::vector<int> values_;
-    std::vector<uint32_t> slots_;
+    ZeroedArray<uint32_t> slots_;
 };
 
 /// A tagged value: variable, constant/string, integer, null or function-term
