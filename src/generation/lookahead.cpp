@@ -14,6 +14,7 @@
 
 #include <cassert>
 
+#include "base/exit.h"
 #include "base/settings.h"
 
 #include "generation/assignment.h"
@@ -36,6 +37,8 @@ inline void setBit(std::vector<std::uint64_t>& b, unsigned a) {
 void MODEL_GENERATOR::ensureLookaheadBuffers() {
     std::size_t const n = GINTERPRET::SIZE;
     if (binaryOccurrencesPositive.size() == n) return;
+    // The candidate marks number a literal 2 * atom + negative in 32 bits.
+    if (n > 0x7fffffffu) InternalError("model generator: too many atoms for the lookahead marks");
     ptHandledPositive.assign((n + 63) / 64, 0);
     ptHandledNegative.assign((n + 63) / 64, 0);
     binaryOccurrencesPositive.assign(n, 0);
@@ -331,8 +334,9 @@ bool MODEL_GENERATOR::HeuristicPT::createPTs() {
     GINTERPRET& I = *interpretation;
     unsigned const n = GINTERPRET::SIZE;
     bool const bothPolarities = OptionUseOldPTs || negativesToo;
-    // At the top levels every possibly-true literal is looked ahead on (threshold 0), and the
-    // weights are reset before the next rebuild: they are not worth computing there.
+    // At level 1, the top search level, every possibly-true literal is looked ahead on
+    // (threshold 0), and the weights are reset before the next rebuild: they are not worth
+    // computing there. `firstPass` relies on init(), the only caller, zeroing them just before.
     bool const weigh = m.core_.level() > 1;
     std::vector<unsigned>& candidates = m.lookaheadCandidates_;
     std::vector<std::uint64_t>& marks = m.lookaheadMarks_;
